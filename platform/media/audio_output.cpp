@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "media/capture.h"
+#include "media/debug.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ GstElement *MakeAudioOutput(const std::string &name)
     const Choice &choice = OutputChoice();
     switch (choice.output) {
     case Output::Device: {
-        GstElement *sink = gst_element_factory_make(choice.device.c_str(), nullptr);
+        GstElement *sink = MakeElement(choice.device.c_str());
+        if (sink == nullptr)
+            return nullptr;
         // A short device buffer, so that level and rate changes are heard
         // within about 50 ms.
         g_object_set(sink, "buffer-time", (gint64)40000, "latency-time", (gint64)10000, nullptr);
@@ -77,7 +80,9 @@ GstElement *MakeAudioOutput(const std::string &name)
     case Output::Silent:
         break;
     }
-    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    GstElement *sink = MakeElement("fakesink");
+    if (sink == nullptr)
+        return nullptr;
     g_object_set(sink, "sync", TRUE, nullptr);
     return sink;
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 // A new sink element for one chain. name says which graph and chain it
-// serves, for the capture file's name.
+// serves, for the capture file's name. Null when the element is missing here.
 GstElement *MakeAudioOutput(const std::string &name);
 
 #endif

@@ -161,7 +161,7 @@ void PushRest(AudioStage *self)
         PushResampled(self, nullptr, tail, rest);
 }
 
-GstFlowReturn Chain(GstPad *, GstObject *parent, GstBuffer *input)
+GstFlowReturn ReceiveBuffer(GstPad *, GstObject *parent, GstBuffer *input)
 {
     AudioStage *self = StageOf(parent);
     if (self->resampler == nullptr) {
@@ -241,7 +241,7 @@ static void audio_stage_init(AudioStage *self)
     GstElementClass *klass = GST_ELEMENT_GET_CLASS(self);
     self->sink = gst_pad_new_from_template(gst_element_class_get_pad_template(klass, "sink"), "sink");
     self->src = gst_pad_new_from_template(gst_element_class_get_pad_template(klass, "src"), "src");
-    gst_pad_set_chain_function(self->sink, Chain);
+    gst_pad_set_chain_function(self->sink, ReceiveBuffer);
     gst_pad_set_event_function(self->sink, SinkEvent);
     GST_PAD_SET_PROXY_CAPS(self->sink);
     GST_PAD_SET_PROXY_CAPS(self->src);

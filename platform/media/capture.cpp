@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/debug.h"
+
 namespace {
 
 const int captureRate = 48000;
@@ -109,7 +111,9 @@ GstClockTime StartCaptureTimeline()
 
 GstElement *MakeCaptureSink(const std::string &path)
 {
-    GstElement *sink = gst_element_factory_make("appsink", nullptr);
+    GstElement *sink = MakeElement("appsink");
+    if (sink == nullptr)
+        return nullptr;
     GstCaps *caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING,
                                         "interleaved", "rate", G_TYPE_INT, captureRate, "channels", G_TYPE_INT,
                                         captureChannels, nullptr);

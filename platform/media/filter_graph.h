@@ -1,7 +1,6 @@
 // The filter graph manager on GStreamer: one object per graph, with the five
-// interfaces the tracks use. Each rendered file becomes one chain of its own
-// in the graph's pipeline: source, the decoders GStreamer picks, our rate
-// and level stages, and the audio output.
+// interfaces the tracks use, over one pipeline. Each rendered file is a bin
+// of its own in that pipeline (media/rendered_file.h).
 #ifndef SOLVANE_MEDIA_FILTER_GRAPH_H
 #define SOLVANE_MEDIA_FILTER_GRAPH_H
 

@@ -24,6 +24,7 @@ enum _FilterState { State_Stopped = 0, State_Paused = 1, State_Running = 2 };
 #define VFW_E_UNKNOWN_FILE_TYPE ((HRESULT)0x80040240)
 #define VFW_E_CANNOT_LOAD_SOURCE_FILTER ((HRESULT)0x80040241)
 #define VFW_E_NOT_IN_GRAPH ((HRESULT)0x8004025F)
+#define VFW_E_NOT_STOPPED ((HRESULT)0x80040224)
 #define VFW_E_UNSUPPORTED_STREAM ((HRESULT)0x80040265)
 
 struct IGraphBuilder : IUnknown {

@@ -1,0 +1,227 @@
+#include "media/rendered_file.h"
+
+#include "media/audio_output.h"
+#include "media/audio_stage.h"
+#include "media/channel_gains.h"
+#include "media/debug.h"
+
+namespace {
+
+RenderedFile *FileOf(gpointer data)
+{
+    return static_cast<RenderedFile *>(data);
+}
+
+std::string MediaTypeOf(GstPad *pad)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (caps == nullptr)
+        caps = gst_pad_query_caps(pad, nullptr);
+    std::string type = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    gst_caps_unref(caps);
+    return type;
+}
+
+bool StartsWith(const std::string &text, const char *prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+} // namespace
+
+RenderedFile::RenderedFile(const std::string &path, std::string outputName, const StageSettings &settings)
+    : path_(path), outputName_(std::move(outputName)), settings_(settings)
+{
+    GstElement *source = MakeElement("filesrc");
+    GstElement *decode = MakeElement("decodebin");
+    if (source == nullptr || decode == nullptr) {
+        for (GstElement *made : {source, decode}) {
+            if (made != nullptr)
+                gst_object_unref(gst_object_ref_sink(made));
+        }
+        return;
+    }
+    bin_ = gst_bin_new(nullptr);
+    g_object_set(source, "location", path.c_str(), nullptr);
+    gst_bin_add_many(GST_BIN(bin_), source, decode, nullptr);
+    gst_element_link(source, decode);
+    g_signal_connect(decode, "pad-added", G_CALLBACK(OnPadAdded), this);
+    g_signal_connect(decode, "no-more-pads", G_CALLBACK(OnNoMorePads), this);
+    g_signal_connect(decode, "unknown-type", G_CALLBACK(OnUnknownType), this);
+}
+
+RenderedFile::~RenderedFile()
+{
+    if (input_ != nullptr)
+        gst_object_unref(input_);
+}
+
+void RenderedFile::OnPadAdded(GstElement *, GstPad *pad, gpointer self)
+{
+    std::string type = MediaTypeOf(pad);
+    if (StartsWith(type, "audio/"))
+        FileOf(self)->AudioStreamAdded(pad);
+    else
+        FileOf(self)->LeaveOut(pad, StartsWith(type, "video/"));
+}
+
+void RenderedFile::OnNoMorePads(GstElement *, gpointer self)
+{
+    RenderedFile *file = FileOf(self);
+    std::lock_guard<std::mutex> hold(file->lock_);
+    file->noMorePads_ = true;
+    file->changed_.notify_all();
+}
+
+void RenderedFile::OnUnknownType(GstElement *, GstPad *, GstCaps *, gpointer self)
+{
+    RenderedFile *file = FileOf(self);
+    std::lock_guard<std::mutex> hold(file->lock_);
+    file->outcome_.other = true;
+}
+
+GstPadProbeReturn RenderedFile::OnFirstBuffer(GstPad *, GstPadProbeInfo *, gpointer self)
+{
+    RenderedFile *file = FileOf(self);
+    std::lock_guard<std::mutex> hold(file->lock_);
+    file->prerolled_ = true;
+    file->changed_.notify_all();
+    return GST_PAD_PROBE_OK; // stays blocked until the probe goes
+}
+
+void RenderedFile::AudioStreamAdded(GstPad *pad)
+{
+    bool first;
+    GstPad *input;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        first = !outcome_.audio;
+        input = input_;
+        outcome_.audio = true;
+    }
+    // After a Stop the decoder offers its stream again: it goes back to the
+    // path it had.
+    if (input != nullptr && !gst_pad_is_linked(input)) {
+        gst_pad_link(pad, input);
+        return;
+    }
+    if (!first) {
+        LeaveOut(pad, false); // one audio stream per file is played
+        return;
+    }
+    input = BuildAudioPath();
+    if (input == nullptr) {
+        std::lock_guard<std::mutex> hold(lock_);
+        outcome_.errors.push_back(g_error_new(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN, "no audio path"));
+        changed_.notify_all();
+        return;
+    }
+    gst_pad_link(pad, input);
+}
+
+GstPad *RenderedFile::BuildAudioPath()
+{
+    // To the stage's stereo float, then to whatever rate and format the
+    // output takes.
+    GstElement *path[] = {MakeElement("audioconvert"), MakeAudioStage(), MakeElement("audioresample"),
+                          MakeElement("audioconvert"), MakeAudioOutput(outputName_)};
+    bool complete = true;
+    for (GstElement *element : path)
+        complete &= element != nullptr;
+    if (!complete) {
+        for (GstElement *element : path) {
+            if (element != nullptr)
+                gst_object_unref(gst_object_ref_sink(element));
+        }
+        return nullptr;
+    }
+    GstElement *convert = path[0], *stage = path[1], *outConvert = path[3];
+    g_object_set(outConvert, "dithering", 0, nullptr);
+    for (GstElement *element : path)
+        gst_bin_add(GST_BIN(bin_), element);
+    for (size_t i = 0; i + 1 < std::size(path); i++)
+        gst_element_link(path[i], path[i + 1]);
+
+    GstPad *input = gst_element_get_static_pad(convert, "sink");
+    gulong probe = gst_pad_add_probe(input, (GstPadProbeType)(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+                                     OnFirstBuffer, this, nullptr);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stage_ = stage;
+        input_ = input;
+        holdProbe_ = probe;
+        ApplyToStage();
+    }
+    for (size_t i = std::size(path); i-- > 0;)
+        gst_element_sync_state_with_parent(path[i]);
+    return input;
+}
+
+// A stream that is not played still has to flow somewhere.
+void RenderedFile::LeaveOut(GstPad *pad, bool video)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        (video ? outcome_.video : outcome_.other) = true;
+    }
+    GstElement *drain = MakeElement("fakesink");
+    if (drain == nullptr)
+        return;
+    g_object_set(drain, "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add(GST_BIN(bin_), drain);
+    gst_element_sync_state_with_parent(drain);
+    GstPad *input = gst_element_get_static_pad(drain, "sink");
+    gst_pad_link(pad, input);
+    gst_object_unref(input);
+}
+
+bool RenderedFile::Settled() const
+{
+    return !outcome_.errors.empty() || (prerolled_ && noMorePads_) || (noMorePads_ && !outcome_.audio);
+}
+
+HRESULT RenderedFile::AwaitRendered(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    bool settled = changed_.wait_for(hold, timeout, [this] { return Settled(); });
+    outcome_.timedOut = !settled && !prerolled_;
+    HRESULT result = RenderResult(outcome_);
+    if (FAILED(result)) {
+        GST_WARNING("%s cannot play (0x%08x)%s", path_.c_str(), (unsigned)result,
+                    outcome_.timedOut ? ": no sound within the time allowed" : "");
+        for (const GError *error : outcome_.errors)
+            GST_WARNING("%s: %s", path_.c_str(), error->message);
+    }
+    return result;
+}
+
+void RenderedFile::AddError(GError *error)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    outcome_.errors.push_back(error);
+    changed_.notify_all();
+}
+
+void RenderedFile::Apply(const StageSettings &settings)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    settings_ = settings;
+    ApplyToStage();
+}
+
+void RenderedFile::ApplyToStage()
+{
+    if (stage_ == nullptr)
+        return;
+    ChannelGains gains = GainsOf(settings_.volume, settings_.balance);
+    SetStageGains(stage_, gains.left, gains.right);
+    SetStageRate(stage_, settings_.rate);
+}
+
+void RenderedFile::ReleaseHold()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (holdProbe_ != 0)
+        gst_pad_remove_probe(input_, holdProbe_);
+    holdProbe_ = 0;
+}
