@@ -7,29 +7,27 @@
 #include <gst/gst.h>
 #include <dirent.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "footprint.h"
 #include "headless_view.h"
 #include "media/capture.h"
 #include "media/media_setup.h"
 #include "panel/panel_dialog.h"
+#include "panel_fixture.h"
 #include "res/resource.h"
+#include "sound_files.h"
 #include "tracks/track_graphs.h"
 #include "user/dialog_manager.h"
 #include "user/message_loop.h"
-#include "user/resources.h"
-#include "user/view.h"
+#include "window_access.h"
 
 namespace {
 
@@ -57,26 +55,9 @@ void Report(const char *figure, double value)
     std::fflush(stdout);
 }
 
-struct Captured {
-    std::vector<float> left;
-};
-
-Captured Read(const std::string &path)
+double FirstSound(const Capture &c) // seconds on the timeline
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    Captured c;
-    for (size_t at = 46; at + 8 <= bytes.size(); at += 8) {
-        float sample;
-        std::memcpy(&sample, &bytes[at], 4);
-        c.left.push_back(sample);
-    }
-    return c;
-}
-
-double FirstSound(const Captured &c, size_t from = 0) // seconds on the timeline
-{
-    for (size_t i = from; i < c.left.size(); i++) {
+    for (size_t i = 0; i < c.left.size(); i++) {
         if (std::fabs(c.left[i]) > 0.001f)
             return i / 48000.0;
     }
@@ -85,24 +66,16 @@ double FirstSound(const Captured &c, size_t from = 0) // seconds on the timeline
 
 class Panel {
 public:
-    explicit Panel(DLGPROC proc = PanelDialogProc)
-    {
-        static std::vector<uint8_t> bytes = [] {
-            std::ifstream in(SOLVANE_RES_PATH, std::ios::binary);
-            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-        }();
-        static HINSTANCE__ module = ReadResources(bytes);
-        panel = CreateDialogFromTemplate(&module, "SOLVANE", proc, 0);
-    }
+    explicit Panel(DLGPROC proc = PanelDialogProc) : panel(CreateDialogFromTemplate(ProgramModule(), "SOLVANE", proc, 0)) {}
     ~Panel()
     {
         DestroyDialog(panel);
         ReleaseGraphs();
     }
     void Set(int id, const std::string &text) { SetDlgItemTextA(panel, id, text.c_str()); }
-    void Send(UINT message, WPARAM wParam, LPARAM lParam = 0) { SendMessageA(panel, message, wParam, lParam); }
+    void Send(UINT message, WPARAM wParam, LPARAM lParam = 0) { DeliverMessage(panel, message, wParam, lParam); }
     void Press(int id) { Send(WM_COMMAND, id); }
-    bool Playing() { return IsWindowEnabled(GetDlgItem(panel, IDC_STOP)) != FALSE; }
+    bool Playing() { return IsEnabled(GetDlgItem(panel, IDC_STOP)); }
     void RunFor(double seconds, const std::function<bool()> &done = [] { return false; })
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -144,7 +117,7 @@ void PlayLatency(const std::string &file)
         double pressed = Now();
         p.Press(IDC_PLAY);
         p.RunFor(0.6);
-        double first = FirstSound(Read(NewestCapture()));
+        double first = FirstSound(ReadCapture(NewestCapture()));
         Report("play_to_first_sample_ms", (first - pressed) * 1000);
         p.Press(IDC_STOP);
     }
@@ -181,7 +154,8 @@ void Delays(const std::string &file)
         p.RunFor(0.3);
         std::vector<std::string> files = Captures();
         size_t n = files.size();
-        double t1 = FirstSound(Read(files[n - 3])), t2 = FirstSound(Read(files[n - 2])), t3 = FirstSound(Read(files[n - 1]));
+        double t1 = FirstSound(ReadCapture(files[n - 3])), t2 = FirstSound(ReadCapture(files[n - 2])),
+               t3 = FirstSound(ReadCapture(files[n - 1]));
         Report("delay_excess_ms", (t2 - t1 - 0.5) * 1000);
         Report("delay_excess_ms", (t3 - t2 - 0.5) * 1000);
         p.Press(IDC_STOP);
@@ -213,7 +187,7 @@ void SpinnerLatency(const std::string &file)
         double released = Now();
         p.Send(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), (LPARAM)spinner);
         p.RunFor(0.3);
-        Captured c = Read(NewestCapture());
+        Capture c = ReadCapture(NewestCapture());
         size_t from = (size_t)(released * 48000) - 4800;
         double changed = -1;
         std::vector<size_t> ups;
@@ -240,13 +214,6 @@ double CpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-long ResidentKb()
-{
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 void Load(const std::string &file, const char *rate, bool playbin)
 {
     Panel p;
@@ -270,7 +237,7 @@ void Load(const std::string &file, const char *rate, bool playbin)
     p.RunFor(5);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Report(playbin ? "playbin_cpu_percent" : "cpu_percent", (CpuSeconds() - cpu) / wall * 100);
-    Report(playbin ? "playbin_rss_mb" : "rss_mb", ResidentKb() / 1024.0);
+    Report(playbin ? "playbin_rss_mb" : "rss_mb", Footprint::Now().residentKb / 1024.0);
     for (GstElement *e : playbins) {
         gst_element_set_state(e, GST_STATE_NULL);
         gst_object_unref(e);

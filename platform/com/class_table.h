@@ -15,7 +15,4 @@ void UnregisterInProcClass(REFCLSID clsid);
 // finishes what its released objects still do in the background.
 void AtComEnd(void (*finish)());
 
-// For tests: the failure the next CoInitialize on any thread reports.
-void FailNextCoInitialize(HRESULT failure);
-
 #endif

@@ -1,6 +1,5 @@
 // COM start and stop per thread, and object creation from the class table.
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -19,7 +18,6 @@ std::mutex tableLock;
 std::vector<ClassEntry> classTable;
 std::vector<void (*)()> endHandlers;
 thread_local int initialisations;
-std::atomic<HRESULT> nextStartFailure{S_OK};
 
 } // namespace
 
@@ -48,17 +46,9 @@ void AtComEnd(void (*finish)())
         endHandlers.push_back(finish);
 }
 
-void FailNextCoInitialize(HRESULT failure)
-{
-    nextStartFailure = failure;
-}
-
 HRESULT WINAPI CoInitialize(LPVOID reserved)
 {
     (void)reserved;
-    HRESULT failure = nextStartFailure.exchange(S_OK);
-    if (FAILED(failure))
-        return failure;
     return initialisations++ == 0 ? S_OK : S_FALSE;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/codepage.h"
-#include "user/view.h"
+#include "user/current_view.h"
 #include "win32/comdlg.h"
 #include "win32/user.h"
 

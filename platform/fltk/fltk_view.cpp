@@ -13,13 +13,16 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 
+#include <cstdlib>
+
 #include "base/codepage.h"
 #include "fltk/scroll_bar.h"
-#include "user/dialog_manager.h"
-#include "user/message_loop.h"
 #include "user/window.h"
 
 namespace {
+
+// Where the widgets report the user's input; set once by the view.
+ViewInput *input;
 
 // The face that can show the panel's Japanese texts, at a size that fits
 // rows of 20 pixels.
@@ -51,7 +54,7 @@ public:
     int handle(int event) override
     {
         if (event == FL_FOCUS)
-            ControlFocused(WindowOf(this));
+            input->Focused(WindowOf(this));
         return Base::handle(event);
     }
 };
@@ -68,7 +71,7 @@ public:
 
 void ButtonPressed(Fl_Widget *widget, void *)
 {
-    ClickControl(WindowOf(widget));
+    input->Clicked(WindowOf(widget));
     // A check box shows the model's state, whatever FLTK toggled.
     HWND window = WindowOf(widget);
     if (IsLiveWindow(window) && window->kind == WindowKind::CheckBox)
@@ -77,23 +80,23 @@ void ButtonPressed(Fl_Widget *widget, void *)
 
 void TextTyped(Fl_Widget *widget, void *)
 {
-    auto *input = static_cast<Fl_Input *>(widget);
+    auto *field = static_cast<Fl_Input *>(widget);
     HWND edit = WindowOf(widget);
     // The field holds ANSI text: a character the code page cannot write is
     // refused, and the field keeps its last text.
-    if (std::optional<std::string> ansi = Utf8ToAnsi(input->value())) {
-        EditChanged(edit, ansi->c_str());
+    if (std::optional<std::string> ansi = Utf8ToAnsi(field->value())) {
+        input->TextEdited(edit, ansi->c_str());
     } else {
-        int cursor = input->position();
-        input->value(Utf8(edit->text).c_str());
-        input->position(std::min(cursor, input->size()));
+        int cursor = field->position();
+        field->value(Utf8(edit->text).c_str());
+        field->position(std::min(cursor, field->size()));
         fl_beep();
     }
 }
 
 void CloseBox(Fl_Widget *widget, void *)
 {
-    CloseRequest(WindowOf(widget));
+    input->CloseRequested(WindowOf(widget));
 }
 
 Fl_Widget *WidgetOf(HWND window)
@@ -128,46 +131,50 @@ void Sync(HWND window, Fl_Widget *widget)
     widget->redraw();
 }
 
-Fl_Widget *MakeWidget(HWND control)
+// A new widget of the control's kind, at its place.
+Fl_Widget *NewWidget(HWND control)
 {
     const RECT &r = control->rect;
     int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
-    Fl_Widget *widget = nullptr;
     switch (control->kind) {
-    case WindowKind::PushButton:
-        widget = new DialogButton<Fl_Button>(x, y, w, h);
-        widget->callback(ButtonPressed);
-        break;
-    case WindowKind::CheckBox:
-        widget = new DialogButton<Fl_Check_Button>(x, y, w, h);
-        widget->callback(ButtonPressed);
-        break;
+    case WindowKind::PushButton: {
+        auto *button = new DialogButton<Fl_Button>(x, y, w, h);
+        button->callback(ButtonPressed);
+        return button;
+    }
+    case WindowKind::CheckBox: {
+        auto *box = new DialogButton<Fl_Check_Button>(x, y, w, h);
+        box->callback(ButtonPressed);
+        return box;
+    }
     case WindowKind::Static: {
-        widget = new Label(x, y, w, h);
-        DWORD align = control->style & 0x3;
-        widget->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP |
-                      (align == 1 ? FL_ALIGN_CENTER : align == 2 ? FL_ALIGN_RIGHT : FL_ALIGN_LEFT));
-        break;
+        auto *label = new Label(x, y, w, h);
+        DWORD align = control->style & SS_TYPEMASK;
+        label->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP |
+                     (align == SS_CENTER ? FL_ALIGN_CENTER : align == SS_RIGHT ? FL_ALIGN_RIGHT : FL_ALIGN_LEFT));
+        return label;
     }
     case WindowKind::Edit: {
-        auto *input = new Focusable<Fl_Input>(x, y, w, h);
-        input->when(FL_WHEN_CHANGED);
-        input->callback(TextTyped);
-        widget = input;
-        break;
+        auto *field = new Focusable<Fl_Input>(x, y, w, h);
+        field->when(FL_WHEN_CHANGED);
+        field->callback(TextTyped);
+        field->textfont(FL_HELVETICA);
+        field->textsize(fontSize);
+        return field;
     }
     case WindowKind::ScrollBar:
-        widget = new ScrollBar(control, x, y, w, h);
-        break;
+        return new ScrollBar(control, *input, x, y, w, h);
     case WindowKind::Dialog:
         break;
     }
+    std::abort(); // a dialog's children are controls
+}
+
+Fl_Widget *MakeWidget(HWND control)
+{
+    Fl_Widget *widget = NewWidget(control);
     widget->labelfont(FL_HELVETICA);
     widget->labelsize(fontSize);
-    if (auto *input = dynamic_cast<Fl_Input *>(widget)) {
-        input->textfont(FL_HELVETICA);
-        input->textsize(fontSize);
-    }
     widget->user_data(control);
     if (!control->visible)
         widget->hide();
@@ -178,9 +185,9 @@ Fl_Widget *MakeWidget(HWND control)
 // dialog manager sees every key before the focused control.
 int Dispatch(int event, Fl_Window *window)
 {
-    DispatchPosted();
+    input->InputArriving();
     if (event == FL_KEYDOWN || event == FL_KEYUP || event == FL_PUSH || event == FL_RELEASE || event == FL_DRAG)
-        SetKeyDown(VK_CONTROL, (Fl::event_state() & FL_CTRL) != 0);
+        input->KeyStateChanged(VK_CONTROL, (Fl::event_state() & FL_CTRL) != 0);
 
     HWND dialog = window != nullptr ? static_cast<HWND>(window->user_data()) : nullptr;
     if (event == FL_KEYDOWN && dialog != nullptr && IsLiveWindow(dialog) && dialog->kind == WindowKind::Dialog) {
@@ -188,15 +195,15 @@ int Dispatch(int event, Fl_Window *window)
         int key = Fl::event_key();
         bool used = false;
         if (key == FL_Tab)
-            used = HandleDialogKey(dialog, DialogKey::Tab, shift, alt, 0);
+            used = input->KeyPressed(dialog, DialogKey::Tab, shift, alt, 0);
         else if (key == FL_Escape)
-            used = HandleDialogKey(dialog, DialogKey::Escape, shift, alt, 0);
+            used = input->KeyPressed(dialog, DialogKey::Escape, shift, alt, 0);
         else if (key == FL_Enter || key == FL_KP_Enter)
-            used = HandleDialogKey(dialog, DialogKey::Enter, shift, alt, 0);
+            used = input->KeyPressed(dialog, DialogKey::Enter, shift, alt, 0);
         else if (key == FL_F + 4)
-            used = HandleDialogKey(dialog, DialogKey::F4, shift, alt, 0);
+            used = input->KeyPressed(dialog, DialogKey::F4, shift, alt, 0);
         else if (key < 0x80 && std::isalnum(key) && !Fl::event_state(FL_CTRL))
-            used = HandleDialogKey(dialog, DialogKey::Character, shift, alt, (char32_t)key);
+            used = input->KeyPressed(dialog, DialogKey::Character, shift, alt, (char32_t)key);
         if (used)
             return 1;
     }
@@ -228,6 +235,11 @@ void SetDialogDecorations(Fl_Window *window)
 }
 
 } // namespace
+
+FltkView::FltkView(ViewInput &viewInput)
+{
+    input = &viewInput;
+}
 
 bool FltkView::Open()
 {
@@ -297,8 +309,8 @@ void FltkView::Changed(HWND window, Change change)
             widget->take_focus();
         break;
     case Change::SelectAll:
-        if (auto *input = dynamic_cast<Fl_Input *>(widget))
-            input->position(input->size(), 0);
+        if (auto *field = dynamic_cast<Fl_Input *>(widget))
+            field->position(field->size(), 0);
         break;
     case Change::Redraw:
         widget->redraw();
@@ -344,7 +356,7 @@ int FltkView::MessageBox(const std::string &text, const std::string &caption)
     box.set_non_modal();
     box.show();
     // Esc closes the box through its window callback; Enter through OK.
-    RunMessageLoop([&box] { return !box.shown(); });
+    input->RunModalLoop([&box] { return !box.shown(); });
     return IDOK;
 }
 
@@ -369,7 +381,7 @@ std::optional<ChosenFile> FltkView::ChooseFile(HWND owner, const FileRequest &re
     Fl_File_Chooser chooser(".", filters.c_str(), Fl_File_Chooser::SINGLE, request.title.c_str());
     chooser.filter_value(request.filter);
     chooser.show();
-    RunMessageLoop([&chooser] { return !chooser.shown(); });
+    input->RunModalLoop([&chooser] { return !chooser.shown(); });
     if (chooser.value() == nullptr)
         return std::nullopt;
     return ChosenFile{chooser.value(), chooser.filter_value()};

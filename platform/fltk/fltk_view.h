@@ -8,6 +8,9 @@
 
 class FltkView : public View {
 public:
+    // The view reports the user's input to input.
+    explicit FltkView(ViewInput &input);
+
     // Opens the display; false when there is none.
     static bool Open();
 

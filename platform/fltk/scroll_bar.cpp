@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "user/dialog_manager.h"
 #include "user/window.h"
 #include "win32/user.h"
 
@@ -18,7 +17,8 @@ const int arrowLength = 16;
 
 } // namespace
 
-ScrollBar::ScrollBar(HWND window, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), window_(window)
+ScrollBar::ScrollBar(HWND window, ViewInput &input, int x, int y, int w, int h)
+    : Fl_Widget(x, y, w, h), window_(window), input_(input)
 {
     box(FL_DOWN_BOX);
     color(FL_LIGHT2);
@@ -99,7 +99,7 @@ int ScrollBar::PositionAt(int along) const
 
 void ScrollBar::Request(UINT code, int position)
 {
-    ScrollRequest(window_, code, position);
+    input_.ScrollRequested(window_, code, position);
 }
 
 void ScrollBar::RepeatTimeout(void *bar)
@@ -206,7 +206,7 @@ int ScrollBar::handle(int event)
         return 1;
     }
     case FL_FOCUS:
-        ControlFocused(window_);
+        input_.Focused(window_);
         redraw();
         return 1;
     case FL_UNFOCUS:

@@ -6,11 +6,12 @@
 
 #include <FL/Fl_Widget.H>
 
+#include "user/view.h"
 #include "win32/types.h"
 
 class ScrollBar : public Fl_Widget {
 public:
-    ScrollBar(HWND window, int x, int y, int w, int h);
+    ScrollBar(HWND window, ViewInput &input, int x, int y, int w, int h);
     ~ScrollBar() override;
 
     int handle(int event) override;
@@ -36,6 +37,7 @@ private:
     void DrawArrow(int x, int y, int w, int h, bool back, bool pressed);
 
     HWND window_;
+    ViewInput &input_;
     Part pressed_ = Part::Nowhere;
     int grab_ = 0;         // pointer offset within the thumb while dragging
     int dragPosition_ = 0; // the last position reported while dragging

@@ -4,15 +4,15 @@
 #include <cctype>
 
 #include "base/codepage.h"
+#include "user/current_view.h"
 #include "user/dialog_template.h"
+#include "user/key_state.h"
 #include "user/message_loop.h"
 #include "user/resources.h"
-#include "user/view.h"
 #include "user/window.h"
 
 namespace {
 
-bool keysDown[256];
 HWND activeDialog;
 
 int MulDivRound(int value, int numerator, int denominator)
@@ -31,8 +31,8 @@ WindowKind KindOf(const ItemTemplate &item)
 {
     switch (item.windowClass) {
     case ControlClass::Button: {
-        DWORD type = item.style & 0x0F;
-        return type == 2 || type == 3 ? WindowKind::CheckBox : WindowKind::PushButton; // (auto) check box
+        DWORD type = item.style & BS_TYPEMASK;
+        return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX ? WindowKind::CheckBox : WindowKind::PushButton;
     }
     case ControlClass::Edit:
         return WindowKind::Edit;
@@ -62,6 +62,24 @@ void FocusByKeyboard(HWND control)
     SetFocus(control);
     if (control->kind == WindowKind::Edit && control->parent->focus == control)
         CurrentView().Changed(control, Change::SelectAll);
+}
+
+// What the dialog does with a message its procedure returned FALSE for.
+void DialogDefault(HWND dialog, UINT message)
+{
+    // The close box, the system menu's Close and Alt+F4 become Cancel.
+    if (message == WM_CLOSE)
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+// A dialog's window procedure: its dialog procedure first, then the default
+// handling.
+LRESULT DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    INT_PTR handled = dialog->proc(dialog, message, wParam, lParam);
+    if (!handled && IsLiveWindow(dialog))
+        DialogDefault(dialog, message);
+    return handled;
 }
 
 } // namespace
@@ -149,6 +167,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const char *name, DLGPROC proc
     dialog->style = form->style;
     dialog->text = ToAnsi(form->caption);
     dialog->proc = proc;
+    dialog->windowProc = DialogWindowProc;
     dialog->rect = DialogUnitsToPixels(*dialog, form->x, form->y, form->cx, form->cy);
     AddLiveWindow(dialog);
     for (const ItemTemplate &item : form->items) {
@@ -158,8 +177,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const char *name, DLGPROC proc
         control->id = item.id;
         control->style = item.style;
         control->text = ToAnsi(item.text);
-        control->enabled = !(item.style & WS_DISABLED_STYLE);
-        control->visible = (item.style & WS_VISIBLE_STYLE) != 0;
+        control->enabled = !(item.style & WS_DISABLED);
+        control->visible = (item.style & WS_VISIBLE) != 0;
         control->rect = DialogUnitsToPixels(*dialog, item.x, item.y, item.cx, item.cy);
         AddLiveWindow(control.get());
         dialog->children.push_back(std::move(control));
@@ -192,15 +211,6 @@ void DestroyDialog(HWND dialog)
         RemoveLiveWindow(control.get());
     RemoveLiveWindow(dialog);
     delete dialog;
-}
-
-void DialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    (void)wParam;
-    (void)lParam;
-    // The close box, the system menu's Close and Alt+F4 become Cancel.
-    if (message == WM_CLOSE)
-        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
 bool HandleDialogKey(HWND dialog, DialogKey key, bool shift, bool alt, char32_t character)
@@ -243,7 +253,7 @@ void ClickControl(HWND control)
 {
     if (!IsLiveWindow(control) || !control->enabled || !control->parent->enabled)
         return;
-    if (control->kind == WindowKind::CheckBox && (control->style & 0x0F) == 3) {
+    if (control->kind == WindowKind::CheckBox && (control->style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
         control->checked = !control->checked;
         CurrentView().Changed(control, Change::Checked);
     }
@@ -278,12 +288,28 @@ void CloseRequest(HWND dialog)
         DeliverMessage(dialog, WM_CLOSE, 0, 0);
 }
 
-void SetKeyDown(int virtualKey, bool down)
-{
-    keysDown[virtualKey & 0xFF] = down;
-}
+namespace {
 
-SHORT WINAPI GetKeyState(int virtualKey)
+class DialogManagerInput final : public ViewInput {
+public:
+    void InputArriving() override { DispatchPosted(); }
+    bool KeyPressed(HWND dialog, DialogKey key, bool shift, bool alt, char32_t character) override
+    {
+        return HandleDialogKey(dialog, key, shift, alt, character);
+    }
+    void KeyStateChanged(int virtualKey, bool down) override { SetKeyDown(virtualKey, down); }
+    void Clicked(HWND control) override { ClickControl(control); }
+    void TextEdited(HWND edit, const char *ansi) override { EditChanged(edit, ansi); }
+    void Focused(HWND control) override { ControlFocused(control); }
+    void ScrollRequested(HWND bar, UINT code, int position) override { ScrollRequest(bar, code, position); }
+    void CloseRequested(HWND dialog) override { CloseRequest(dialog); }
+    void RunModalLoop(const std::function<bool()> &done) override { RunMessageLoop(done); }
+};
+
+} // namespace
+
+ViewInput &DialogInput()
 {
-    return keysDown[virtualKey & 0xFF] ? (SHORT)0x8000 : 0;
+    static DialogManagerInput input;
+    return input;
 }

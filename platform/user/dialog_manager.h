@@ -3,10 +3,8 @@
 #ifndef SOLVANE_PLATFORM_DIALOG_MANAGER_H
 #define SOLVANE_PLATFORM_DIALOG_MANAGER_H
 
+#include "user/view.h"
 #include "win32/user.h"
-
-#define BN_CLICKED 0
-#define EN_CHANGE 0x0300
 
 // Makes the dialog of the named template with its controls in template
 // order, sends WM_INITDIALOG and has the view build it (not yet shown).
@@ -15,11 +13,6 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const char *name, DLGPROC proc
 void DestroyDialog(HWND dialog);
 // The dialog made last that still exists: the one that takes the keyboard.
 HWND ActiveDialog();
-
-// What the dialog does with a message its procedure returned FALSE for.
-void DialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-enum class DialogKey { Tab, Escape, Enter, F4, Character };
 
 // A key pressed in the dialog, before the focused control sees it: Tab and
 // Shift+Tab, Esc, Enter, Alt+F4 and mnemonics (with Alt, or alone where the
@@ -32,7 +25,10 @@ void EditChanged(HWND edit, const char *ansi);      // the user changed an edit'
 void ControlFocused(HWND control);                  // the user put the focus on a control
 void ScrollRequest(HWND bar, UINT code, int position); // a scroll bar asks for a move
 void CloseRequest(HWND dialog);                     // the close box or the window manager's close
-void SetKeyDown(int virtualKey, bool down);
+
+// The dialog manager as the view's input: the calls above, the key state
+// and the message loop.
+ViewInput &DialogInput();
 
 // Whether control can take the focus: an enabled, visible tab stop.
 bool IsFocusable(HWND control);

@@ -3,8 +3,7 @@
 #include <deque>
 #include <mutex>
 
-#include "user/dialog_manager.h"
-#include "user/view.h"
+#include "user/current_view.h"
 #include "user/window.h"
 
 namespace {
@@ -12,13 +11,18 @@ namespace {
 std::mutex queueLock;
 std::deque<QueuedMessage> queue;
 
-bool TakePosted(QueuedMessage &message)
+// The one place the queue is drained: takes the oldest message and handles it.
+bool DispatchOne()
 {
-    std::lock_guard<std::mutex> hold(queueLock);
-    if (queue.empty())
-        return false;
-    message = queue.front();
-    queue.pop_front();
+    QueuedMessage m;
+    {
+        std::lock_guard<std::mutex> hold(queueLock);
+        if (queue.empty())
+            return false;
+        m = queue.front();
+        queue.pop_front();
+    }
+    DeliverMessage(m.window, m.message, m.wParam, m.lParam);
     return true;
 }
 
@@ -36,31 +40,22 @@ void PostToQueue(const QueuedMessage &message)
 bool DispatchPosted()
 {
     bool any = false;
-    for (QueuedMessage m; TakePosted(m);) {
+    while (DispatchOne())
         any = true;
-        DeliverMessage(m.window, m.message, m.wParam, m.lParam);
-    }
     return any;
 }
 
 void RunMessageLoop(const std::function<bool()> &done)
 {
     while (!done()) {
-        QueuedMessage m;
-        if (TakePosted(m))
-            DeliverMessage(m.window, m.message, m.wParam, m.lParam);
-        else
+        if (!DispatchOne())
             CurrentView().Wait();
     }
 }
 
 LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Only dialogs have procedures here; controls answer nothing.
-    if (!IsLiveWindow(window) || window->kind != WindowKind::Dialog)
+    if (!IsLiveWindow(window) || window->windowProc == nullptr)
         return 0;
-    INT_PTR handled = window->proc != nullptr ? window->proc(window, message, wParam, lParam) : FALSE;
-    if (!handled && IsLiveWindow(window))
-        DialogDefault(window, message, wParam, lParam);
-    return handled;
+    return window->windowProc(window, message, wParam, lParam);
 }

@@ -21,10 +21,12 @@ void PostToQueue(const QueuedMessage &message);
 // whether there was any.
 bool DispatchPosted();
 
-// Handles posted messages and input until done() holds.
+// Handles posted messages and input until done() holds, checking it before
+// each message.
 void RunMessageLoop(const std::function<bool()> &done);
 
-// Calls the window's procedure (with the dialog's default handling) now.
+// Hands the message to the window's procedure now; 0 for a window that has
+// none or no longer exists.
 LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 #endif

@@ -2,17 +2,14 @@
 #include <algorithm>
 #include <cstring>
 
-
 #include "base/codepage.h"
+#include "user/current_view.h"
 #include "user/dialog_manager.h"
 #include "user/message_loop.h"
-#include "user/view.h"
 #include "user/window.h"
 #include "win32/user.h"
 
 namespace {
-
-View *currentView;
 
 void Notify(HWND window, Change change)
 {
@@ -20,16 +17,6 @@ void Notify(HWND window, Change change)
 }
 
 } // namespace
-
-View &CurrentView()
-{
-    return *currentView;
-}
-
-void SetView(View *view)
-{
-    currentView = view;
-}
 
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam)
 {
@@ -91,11 +78,6 @@ HWND WINAPI GetFocus(void)
     return dialog != nullptr ? dialog->focus : nullptr;
 }
 
-BOOL WINAPI IsWindowEnabled(HWND window)
-{
-    return IsLiveWindow(window) && window->enabled;
-}
-
 HWND WINAPI SetFocus(HWND window)
 {
     if (!IsLiveWindow(window) || !window->IsControl())
@@ -141,16 +123,6 @@ UINT WINAPI IsDlgButtonChecked(HWND dialog, int id)
 {
     HWND button = GetDlgItem(dialog, id);
     return button != nullptr && button->checked ? BST_CHECKED : 0;
-}
-
-BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check)
-{
-    HWND button = GetDlgItem(dialog, id);
-    if (button == nullptr)
-        return FALSE;
-    button->checked = check == BST_CHECKED;
-    Notify(button, Change::Checked);
-    return TRUE;
 }
 
 LONG WINAPI GetWindowLongA(HWND window, int index)
@@ -206,9 +178,4 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 {
     PostToQueue({window, message, wParam, lParam});
     return TRUE;
-}
-
-LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DeliverMessage(window, message, wParam, lParam);
 }

@@ -1,9 +1,10 @@
-// What draws the window model and takes the user's input: the FLTK view in
-// the program, scripted views in tests. Every call comes from the UI thread
-// except Wake.
+// What draws the window model and takes the user's input (the FLTK view in
+// the program, scripted views in tests), and the one way input comes back
+// from it. Every call comes from the UI thread except Wake.
 #ifndef SOLVANE_PLATFORM_VIEW_H
 #define SOLVANE_PLATFORM_VIEW_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,31 @@ struct ChosenFile {
     int filter = 0;
 };
 
+enum class DialogKey { Tab, Escape, Enter, F4, Character };
+
+// What a view reports to the window model: the user's input on a dialog and
+// its controls. The dialog manager answers it.
+class ViewInput {
+public:
+    virtual ~ViewInput() = default;
+
+    // Input is about to be handled: whatever was posted before it goes first,
+    // as in Windows' queue.
+    virtual void InputArriving() = 0;
+    // A key pressed in a dialog, before its focused control sees it; whether
+    // the dialog used it.
+    virtual bool KeyPressed(HWND dialog, DialogKey key, bool shift, bool alt, char32_t character) = 0;
+    virtual void KeyStateChanged(int virtualKey, bool down) = 0;
+    virtual void Clicked(HWND control) = 0;                // a push button or check box was pressed
+    virtual void TextEdited(HWND edit, const char *ansi) = 0; // the user changed an edit's text
+    virtual void Focused(HWND control) = 0;                // the user put the focus on a control
+    virtual void ScrollRequested(HWND bar, UINT code, int position) = 0;
+    virtual void CloseRequested(HWND dialog) = 0; // the close box or the window manager's close
+    // While a window of the view's own is open (a message box, the file
+    // dialog): handles the model's messages and input until done holds.
+    virtual void RunModalLoop(const std::function<bool()> &done) = 0;
+};
+
 class View {
 public:
     virtual ~View() = default;
@@ -47,15 +73,11 @@ public:
     virtual void Wake() = 0;
 
     // A box with one OK button and no owner; returns when the user has closed
-    // it, running the message loop meanwhile.
+    // it, running the modal loop meanwhile.
     virtual int MessageBox(const std::string &text, const std::string &caption) = 0;
-    // Lets the user choose a file; nothing on cancel. Runs the message loop
+    // Lets the user choose a file; nothing on cancel. Runs the modal loop
     // meanwhile.
     virtual std::optional<ChosenFile> ChooseFile(HWND owner, const FileRequest &request) = 0;
 };
-
-View &CurrentView();
-// The program sets its view once, before any window exists; tests set theirs.
-void SetView(View *view);
 
 #endif

@@ -11,11 +11,10 @@
 #include "win32/types.h"
 #include "win32/user.h"
 
-#define WS_VISIBLE_STYLE 0x10000000u
-#define WS_DISABLED_STYLE 0x08000000u
-#define WS_TABSTOP_STYLE 0x00010000u
-
 enum class WindowKind { Dialog, PushButton, CheckBox, Static, Edit, ScrollBar };
+
+// What handles a window's messages, as a window class's procedure does.
+typedef LRESULT (*WindowProc)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct HWND__ {
     WindowKind kind = WindowKind::Dialog;
@@ -29,9 +28,11 @@ struct HWND__ {
     int scrollMin = 0, scrollMax = 0, scrollPos = 0; // a scroll bar control's range starts empty
     RECT rect = {0, 0, 0, 0};                        // pixels, in the parent's client area
 
+    WindowProc windowProc = nullptr; // controls here answer no messages
+
     // Dialogs only.
     std::vector<std::unique_ptr<HWND__>> children; // in template order
-    DLGPROC proc = nullptr;
+    DLGPROC proc = nullptr; // the dialog procedure its window procedure calls first
     HWND__ *focus = nullptr;
     bool ended = false;
     INT_PTR result = 0;
@@ -41,8 +42,8 @@ struct HWND__ {
     void *viewData = nullptr;
 
     bool IsControl() const { return kind != WindowKind::Dialog; }
-    bool IsTabStop() const { return (style & WS_TABSTOP_STYLE) != 0; }
-    bool IsHorizontalScrollBar() const { return kind == WindowKind::ScrollBar && (style & 1) == 0; }
+    bool IsTabStop() const { return (style & WS_TABSTOP) != 0; }
+    bool IsHorizontalScrollBar() const { return kind == WindowKind::ScrollBar && (style & SBS_VERT) == 0; }
 };
 
 // True while window is a window of the model (handles from other sources,

@@ -37,7 +37,7 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(FltkView::Open()) << "needs a display";
-        fltkView = new FltkView;
+        fltkView = new FltkView(DialogInput());
         SetView(fltkView);
         RegisterGraphDouble();
     }
@@ -235,7 +235,7 @@ TEST_F(FltkPanelTest, AMessageBoxKeepsThePanelGoingAndClosesOnEnterOrEsc)
         // "失敗。" in Shift-JIS, as the track start shows it.
         EXPECT_EQ(MessageBoxA(nullptr, "\x8e\xb8\x94\x73\x81\x42", "open", MB_OK), IDOK);
         EXPECT_EQ(TakeLog(), std::vector<std::string>{"g0.GetEvent(0)"}) << "the panel's message was handled inside";
-        EXPECT_TRUE(IsWindowEnabled(panel)) << "a box with no owner leaves the panel enabled";
+        EXPECT_TRUE(IsEnabled(panel)) << "a box with no owner leaves the panel enabled";
     }
 }
 

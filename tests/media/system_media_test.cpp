@@ -70,8 +70,8 @@ protected:
         DispatchPosted();
     }
     void SetText(int id, const std::string &text) { SetDlgItemTextA(panel, id, text.c_str()); }
-    void Press(int id) { SendMessageA(panel, WM_COMMAND, MAKEWPARAM(id, 0), (LPARAM)GetDlgItem(panel, id)); }
-    bool Playing() { return IsWindowEnabled(GetDlgItem(panel, IDC_STOP)) != FALSE; }
+    void Press(int id) { DeliverMessage(panel, WM_COMMAND, MAKEWPARAM(id, 0), (LPARAM)GetDlgItem(panel, id)); }
+    bool Playing() { return IsEnabled(GetDlgItem(panel, IDC_STOP)) != FALSE; }
     // Runs the message loop until done() holds or the time is up.
     bool RunUntil(const std::function<bool()> &done, double seconds)
     {
@@ -192,7 +192,7 @@ TEST_F(RealPanelTest, LoopRunsForTwoMinutesWithoutGrowing)
         WriteTone(File("loop" + std::to_string(i) + ".wav"), 440 + 110 * i, 0.3, 0.3);
         SetText(IDC_FILE1 + i, File("loop" + std::to_string(i) + ".wav"));
     }
-    CheckDlgButton(panel, IDC_LOOP, BST_CHECKED);
+    SetChecked(panel, IDC_LOOP, true);
     Press(IDC_PLAY);
     RunUntil([] { return false; }, 10);
     FinishTeardowns();
@@ -204,7 +204,7 @@ TEST_F(RealPanelTest, LoopRunsForTwoMinutesWithoutGrowing)
     // Each round of three 0.3 s tracks ends with three track events.
     EXPECT_GT((trackEvents - eventsBefore) / 3, 100) << "rounds in 110 s";
     EXPECT_TRUE(Playing());
-    CheckDlgButton(panel, IDC_LOOP, 0);
+    SetChecked(panel, IDC_LOOP, false);
     EXPECT_TRUE(RunUntil([this] { return !Playing(); }, 5)) << "the loop ends once Loop is cleared";
     EXPECT_TRUE(view.boxes.empty());
 }
@@ -225,7 +225,7 @@ TEST_F(ProgramTest, ClosingWhileTracksPlayOrABoxIsOpenEndsWithZero)
             SetDlgItemTextA(panel, IDC_FILE1, withBox ? File("missing.wav").c_str() : File("closing.wav").c_str());
             SetDlgItemTextA(panel, IDC_FILE2, File("closing.wav").c_str());
             SetDlgItemTextA(panel, IDC_FILE3, File("closing.wav").c_str());
-            SendMessageA(panel, WM_COMMAND, IDC_PLAY, 0);
+            DeliverMessage(panel, WM_COMMAND, IDC_PLAY, 0);
         });
         view.whileBoxOpen = [this] { HandleDialogKey(view.lastShown, DialogKey::Escape, false, false, 0); };
         view.inputs.push_back([this] { HandleDialogKey(view.lastShown, DialogKey::Escape, false, false, 0); });

@@ -8,6 +8,7 @@
 
 #include "base/codepage.h"
 #include "com/class_table.h"
+#include "failing_com.h"
 #include "panel_fixture.h"
 
 namespace {

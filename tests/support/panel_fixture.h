@@ -13,8 +13,11 @@
 #include "res/resource.h"
 #include "test_view.h"
 #include "user/dialog_manager.h"
+#include "user/key_state.h"
+#include "user/message_loop.h"
 #include "user/resources.h"
 #include "user/window.h"
+#include "window_access.h"
 
 // The program's module, read from the compiled .res file.
 HINSTANCE ProgramModule();
@@ -38,13 +41,13 @@ protected:
     HWND Item(int id) const { return GetDlgItem(panel, id); }
     std::string Text(int id) const;
     void SetText(int id, const std::string &text) { SetDlgItemTextA(panel, id, text.c_str()); }
-    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam = 0) { return SendMessageA(panel, message, wParam, lParam); }
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam = 0) { return DeliverMessage(panel, message, wParam, lParam); }
     void Press(int id) { Send(WM_COMMAND, MAKEWPARAM(id, 0), (LPARAM)Item(id)); }
     // The log since the last call, and emptied.
     std::vector<std::string> TakeLog();
     // The transport state the two buttons show.
-    bool Playing() const { return !IsWindowEnabled(Item(IDC_PLAY)) && IsWindowEnabled(Item(IDC_STOP)); }
-    bool Idle() const { return IsWindowEnabled(Item(IDC_PLAY)) && !IsWindowEnabled(Item(IDC_STOP)); }
+    bool Playing() const { return !IsEnabled(Item(IDC_PLAY)) && IsEnabled(Item(IDC_STOP)); }
+    bool Idle() const { return IsEnabled(Item(IDC_PLAY)) && !IsEnabled(Item(IDC_STOP)); }
 
     TestView view;
     HWND panel = nullptr;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "user/view.h"
+#include "user/current_view.h"
 
 struct ShownBox {
     std::string text; // UTF-8

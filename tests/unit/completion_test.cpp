@@ -91,7 +91,7 @@ TEST_F(CompletionTest, EventsPostedBeforeStopFindTheNewGraphs)
 TEST_F(CompletionTest, LoopIsReadAtTheResetAndPlaysAgainWithTheFieldsAsTheyStand)
 {
     PlayTracks({0, 1});
-    CheckDlgButton(panel, IDC_LOOP, BST_CHECKED);
+    SetChecked(panel, IDC_LOOP, true);
     SetText(IDC_FILE2, "");
     SetText(IDC_RATE1, "200");
     QueueGraphEvent(Current(1), EC_COMPLETE);
@@ -104,7 +104,7 @@ TEST_F(CompletionTest, LoopIsReadAtTheResetAndPlaysAgainWithTheFieldsAsTheyStand
     EXPECT_NE(std::find(log.begin(), log.end(), "g3.SetRate(2)"), log.end());
     EXPECT_FALSE(Idle());
 
-    CheckDlgButton(panel, IDC_LOOP, 0);
+    SetChecked(panel, IDC_LOOP, false);
     QueueGraphEvent(Current(0), EC_COMPLETE);
     PumpMessages();
     EXPECT_EQ(Created(), 9u);
@@ -114,7 +114,7 @@ TEST_F(CompletionTest, LoopIsReadAtTheResetAndPlaysAgainWithTheFieldsAsTheyStand
 TEST_F(CompletionTest, LoopWithNothingLeftToPlayStaysIdle)
 {
     PlayTracks({0});
-    CheckDlgButton(panel, IDC_LOOP, BST_CHECKED);
+    SetChecked(panel, IDC_LOOP, true);
     SetText(IDC_FILE1, "");
     QueueGraphEvent(Current(0), EC_COMPLETE);
     PumpMessages();
@@ -131,7 +131,7 @@ TEST_F(CompletionTest, ALoopOfTracksThatEndAtOnceGivesTheMessageLoopATurn)
         return S_OK;
     };
     PlayTracks({0});
-    CheckDlgButton(panel, IDC_LOOP, BST_CHECKED);
+    SetChecked(panel, IDC_LOOP, true);
     QueueGraphEvent(Current(0), EC_COMPLETE);
     TakeLog();
     Send(WM_APP + 1, 0);

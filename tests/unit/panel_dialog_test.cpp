@@ -2,7 +2,7 @@
 // and the program's lifetime around it.
 #include <cstring>
 
-#include "com/class_table.h"
+#include "failing_com.h"
 #include "panel/levels.h"
 #include "panel/panel_dialog.h"
 #include "panel_fixture.h"

@@ -13,6 +13,21 @@ typedef INT_PTR(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_VSCROLL 0x0115
 #define WM_APP 0x8000
 
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_TABSTOP 0x00010000L
+
+#define BS_CHECKBOX 0x00000002L
+#define BS_AUTOCHECKBOX 0x00000003L
+#define BS_TYPEMASK 0x0000000FL
+#define SS_CENTER 0x00000001L
+#define SS_RIGHT 0x00000002L
+#define SS_TYPEMASK 0x0000001FL
+#define SBS_VERT 0x0001L
+
+#define BN_CLICKED 0
+#define EN_CHANGE 0x0300
+
 #define IDOK 1
 #define IDCANCEL 2
 
@@ -47,7 +62,6 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 HWND WINAPI GetDlgItem(HWND dialog, int id);
 BOOL WINAPI EnableWindow(HWND window, BOOL enable);
-BOOL WINAPI IsWindowEnabled(HWND window);
 HWND WINAPI SetFocus(HWND window);
 // The control with the keyboard focus in the active dialog, or null.
 HWND WINAPI GetFocus(void);
@@ -55,7 +69,6 @@ int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount);
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
 BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
-BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 LONG WINAPI GetWindowLongA(HWND window, int index);
 BOOL WINAPI SetScrollRange(HWND window, int bar, int minPos, int maxPos, BOOL redraw);
 int WINAPI SetScrollPos(HWND window, int bar, int pos, BOOL redraw);
@@ -64,6 +77,5 @@ SHORT WINAPI GetKeyState(int virtualKey);
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // May be called from any thread; the message is handled on the window's thread.
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 #endif

@@ -5,8 +5,9 @@
 
 #include "fltk/fltk_view.h"
 #include "media/media_setup.h"
+#include "user/current_view.h"
+#include "user/dialog_manager.h"
 #include "user/resources.h"
-#include "user/view.h"
 
 extern "C" const unsigned char programResources[];
 extern "C" const unsigned char programResourcesEnd[];
@@ -19,7 +20,7 @@ int main()
         std::fprintf(stderr, "solvane: cannot open the display (is DISPLAY set?)\n");
         return 1;
     }
-    FltkView view;
+    FltkView view(DialogInput());
     SetView(&view);
     RegisterFilterGraph();
     HINSTANCE__ module = ReadResources({programResources, programResourcesEnd});
