@@ -2,7 +2,7 @@
 """Runs every benchmark figure with its reference in the same run and writes
 docs/benchmarks.md: medians and the worst of at least 20 runs.
 
-usage: run_bench.py BUILD_DIR OUTPUT.md   (under xvfb-run)
+usage: run_bench.py BUILD_DIR OUTPUT.md   (on a display: scripts/virtual-display)
 """
 import os
 import platform
@@ -37,7 +37,7 @@ def window_shown(name):
 
 def startup(command, env, name, runs=20):
     """Milliseconds from starting the program to its window being mapped."""
-    times, refused = [], 0
+    times = []
     while len(times) < runs:
         start = time.monotonic()
         process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -48,13 +48,8 @@ def startup(command, env, name, runs=20):
         elapsed = (time.monotonic() - start) * 1000
         process.kill()
         process.wait()
-        # A program that ended before showing a window was refused by the X
-        # server, which the polling keeps busy: that run is made again.
-        if not shown and elapsed < 30000:
-            refused += 1
-            if refused > runs:
-                raise RuntimeError(f"{command[0]} ended without a window {refused} times")
-            continue
+        if not shown:
+            raise RuntimeError(f"{command[0]} showed no window within 30 s")
         times.append(elapsed)
         time.sleep(0.1)
     return times

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The Linux program end to end: on a virtual display, driven like a user with
-xdotool, its sound captured (SOLVANE_AUDIO=capture:DIR) and measured.
+xdotool, its sound captured (SOLVANE_AUDIO=capture:DIR) and measured. Each
+scenario starts a program of its own; every step waits for what it is
+waiting for (a window, a capture reaching a length, a capture closed, a button
+shown enabled), with a time limit, and never for a fixed time.
 
-usage: play_test.py SOLVANE ARTIFACT_DIR   (run under xvfb-run)
+usage: play_test.py SOLVANE ARTIFACT_DIR SCENARIO   (on a display: scripts/virtual-display)
 """
 import array
 import math
@@ -12,8 +15,12 @@ import sys
 import tempfile
 import time
 
-PANEL = (42, 32)  # the client area's place on a screen without a window manager
 RATE = 48000
+HEADER = 46  # bytes before a capture's samples
+# Buttons in the panel's client area, in pixels: x, y, width, height.
+PLAY = (0, 0, 80, 20)
+VOLUME1_LEFT_ARROW = (151 * 2 + 4, 11 * 2 + 10)
+SPINNER1_UP_ARROW = (231 * 2 + 10, 11 * 2 + 4)
 
 
 def run(*args, **kw):
@@ -27,8 +34,14 @@ def await_(condition, what, timeout=10.0):
         value = condition()
         if value:
             return value
-        time.sleep(0.05)
+        time.sleep(0.02)
     sys.exit(f"FAILED: waited {timeout} s for {what}")
+
+
+def check(condition, message):
+    if not condition:
+        sys.exit("FAILED: " + message)
+    print("ok:", message)
 
 
 def tone(path, hz, seconds):
@@ -42,10 +55,14 @@ class Capture:
 
     def __init__(self, path):
         with open(path, "rb") as f:
-            data = f.read()[46:]
+            data = f.read()[HEADER:]
         samples = array.array("f")
         samples.frombytes(data[: len(data) // 8 * 8])
         self.left, self.right = samples[0::2], samples[1::2]
+
+    @staticmethod
+    def frames(path):
+        return max(0, os.path.getsize(path) - HEADER) // 8 if os.path.exists(path) else 0
 
     def sounding(self):
         """The first and one past the last frame above -60 dBFS."""
@@ -65,15 +82,17 @@ class Capture:
 
 
 class Panel:
-    def __init__(self, program, captures):
-        env = dict(os.environ, SOLVANE_AUDIO="capture:" + captures)
+    def __init__(self, program, files):
+        self.files = files
+        self.captures = tempfile.mkdtemp(prefix="solvane-capture-")
+        env = dict(os.environ, SOLVANE_AUDIO="capture:" + self.captures)
         self.process = subprocess.Popen([program], env=env)
-        self.captures = captures
         self.window = await_(self.find, "the panel")
         run("xdotool", "windowfocus", "--sync", self.window)
 
-    @staticmethod
-    def find():
+    def find(self):
+        if self.process.poll() is not None:
+            sys.exit(f"FAILED: the program ended ({self.process.returncode}) before it showed the panel")
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^SOLVANE$"],
                                capture_output=True, text=True)
         return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
@@ -92,79 +111,90 @@ class Panel:
             self.type(text)
 
     def click(self, x, y):
-        run("xdotool", "mousemove", "--sync", str(PANEL[0] + x), str(PANEL[1] + y), "click", "1")
+        run("xdotool", "mousemove", "--window", self.window, "--sync", str(x), str(y), "click", "1")
 
     def clipboard_of_focused_field(self):
         self.keys("ctrl+a", "ctrl+c")
         return run("xclip", "-o", "-selection", "clipboard")
 
+    def shown_enabled(self, button):
+        """Whether the button's label is drawn dark, as an enabled one is (a
+        disabled one's is grey)."""
+        x, y, w, h = button
+        pixels = subprocess.run(["import", "-window", self.window, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8",
+                                 "gray:-"], check=True, capture_output=True).stdout
+        return sum(1 for p in pixels if p < 64) > 10
+
     def capture(self, serial):
         return os.path.join(self.captures, f"graph{serial}-0.wav")
 
-    def finished(self, serial, quiet=0.4):
-        """True once a graph's capture has stopped growing for a while."""
-        path = self.capture(serial)
-        if not os.path.exists(path):
-            return False
-        return time.time() - os.path.getmtime(path) > quiet
+    def open_captures(self):
+        """The captures the program holds open: those of graphs not yet released."""
+        fds = f"/proc/{self.process.pid}/fd"
+        paths = set()
+        for fd in os.listdir(fds):
+            try:
+                paths.add(os.readlink(os.path.join(fds, fd)))
+            except OSError:
+                pass
+        return {p for p in paths if p.startswith(self.captures)}
+
+    def released(self, *serials):
+        """True once each graph has played and been released (its capture closed)."""
+        paths = [self.capture(s) for s in serials]
+        return all(os.path.exists(p) for p in paths) and not (set(paths) & self.open_captures())
+
+    def await_growth(self, serial, seconds, what):
+        """Waits until graph serial's capture holds `seconds` more sound time."""
+        target = Capture.frames(self.capture(serial)) + int(seconds * RATE)
+        await_(lambda: Capture.frames(self.capture(serial)) >= target, what)
+
+    def close(self):
+        self.keys("Escape")
+        code = self.process.wait(10)
+        check(code == 0, "Esc closed the panel with exit code 0")
 
 
-def check(condition, message):
-    if not condition:
-        sys.exit("FAILED: " + message)
-    print("ok:", message)
-
-
-def main(program, artifacts):
-    os.makedirs(artifacts, exist_ok=True)
-    files = tempfile.mkdtemp(prefix="solvane-e2e-")
-    captures = tempfile.mkdtemp(prefix="solvane-capture-")
-    tone(f"{files}/a.wav", 440, 1.0)
-    tone(f"{files}/b.wav", 660, 1.0)
-    tone(f"{files}/c.wav", 880, 1.0)
-    tone(f"{files}/long.wav", 440, 8.0)
-    tone(f"{files}/short.wav", 440, 0.3)
-
-    panel = Panel(program, captures)
-    # Three tracks, with delays of 1.5 and 2 seconds before tracks 2 and 3.
+def delays(panel, artifacts):
+    """Three tracks, with delays of 1.5 and 2 seconds before tracks 2 and 3."""
+    files = panel.files
     panel.field(["alt+1"], f"{files}/a.wav")
     panel.field(["alt+2"], f"{files}/b.wav")
     panel.field(["alt+3"], f"{files}/c.wav")
     panel.field(["alt+d"], "1.5")
-    panel.keys("Tab")
-    panel.keys("BackSpace")
+    panel.keys("Tab", "BackSpace")
     panel.type("2")
-    run("import", "-window", "root", "-crop", "560x140+0+0", f"{artifacts}/linux-panel.png")
+    run("import", "-window", panel.window, f"{artifacts}/linux-panel.png")
     panel.keys("alt+p")
-    await_(lambda: panel.finished(2), "the third track to end", 15)
+    await_(lambda: panel.released(0, 1, 2), "the end of the last track to reset the panel", 15)
+    check(panel.shown_enabled(PLAY), "the reset enabled Play")
     starts = [Capture(panel.capture(i)).sounding()[0] / RATE for i in range(3)]
     check(abs(starts[1] - starts[0] - 1.5) < 0.03 + 0.05, f"track 2 starts 1.5 s after track 1 ({starts[1] - starts[0]:.3f})")
     check(abs(starts[2] - starts[0] - 3.5) < 0.03 + 0.1, f"track 3 starts 3.5 s after track 1 ({starts[2] - starts[0]:.3f})")
 
-    # The end of the last track reset the panel: Play is enabled again. One
-    # track this time, and no delays (the panel sleeps through them), with
-    # the bars and the spinner used while it plays.
-    panel.field(["alt+2"], "")
-    panel.field(["alt+3"], "")
-    panel.field(["alt+d"], "")
-    panel.keys("Tab", "BackSpace")
-    panel.field(["alt+1"], f"{files}/long.wav")
+
+def controls(panel, artifacts):
+    """One long track, with the bars and the spinner used while it plays, each
+    change given half a second of sound before the next."""
+    panel.field(["alt+1"], f"{panel.files}/long.wav")
     panel.keys("alt+p")
-    await_(lambda: os.path.exists(panel.capture(3)), "the replaced graph to play")
-    time.sleep(0.6)
-    panel.click(151 * 2 + 4, 11 * 2 + 10)  # track 1's volume bar, left arrow: -6 dB
-    time.sleep(0.6)
+    await_(lambda: os.path.exists(panel.capture(0)), "the track to play")
+    panel.await_growth(0, 0.5, "sound at full level")
+    check(not panel.shown_enabled(PLAY), "Play shows disabled while the track plays")
+    panel.click(*VOLUME1_LEFT_ARROW)  # -6 dB
+    panel.await_growth(0, 0.5, "sound after the volume click")
     panel.keys("alt+b", "Next", "Next", "Next", "Next")  # balance to its right end
-    time.sleep(0.6)
-    panel.click(231 * 2 + 10, 11 * 2 + 4)  # track 1's spinner, upper arrow: a semitone up
-    time.sleep(0.6)
+    panel.await_growth(0, 0.5, "sound after the balance keys")
+    panel.click(*SPINNER1_UP_ARROW)  # a semitone up
+    panel.await_growth(0, 0.5, "sound after the spinner click")
     panel.keys("alt+s")
-    await_(lambda: panel.finished(3), "Stop to silence the track")
+    await_(lambda: panel.released(0), "Stop to release the track")
+    check(panel.shown_enabled(PLAY), "Stop enabled Play")
     panel.keys("alt+r")
     rate_text = panel.clipboard_of_focused_field()
     check(rate_text == "105.9463094359295354", f"the rate field reads {rate_text}")
 
-    c = Capture(panel.capture(3))
+    c = Capture(panel.capture(0))
     first, last = c.sounding()
     length = (last - first) / RATE
     check(length < 7, f"Stop silenced the track before its end ({length:.2f} s of 8)")
@@ -181,20 +211,36 @@ def main(program, artifacts):
     check(abs(Capture.level(c.right, last - 2 * window, last - window) - (full - 6)) < 0.7,
           "the right channel kept its level")
 
-    # Loop: a short track plays again and again until Loop is cleared.
-    panel.field(["alt+1"], f"{files}/short.wav")
-    panel.keys("alt+l", "alt+p")
-    await_(lambda: os.path.exists(panel.capture(9)) and os.path.exists(panel.capture(12)), "two replays")
-    panel.keys("alt+l")
-    await_(lambda: all(panel.finished(s, 0.8) for s in range(6, 40, 3) if os.path.exists(panel.capture(s))),
-           "the loop to end once Loop is cleared")
-    replays = [s for s in range(6, 60, 3) if os.path.exists(panel.capture(s))]
-    check(len(replays) >= 3, f"Loop played the track {len(replays)} times")
 
-    panel.keys("Escape")
-    code = panel.process.wait(10)
-    check(code == 0, "Esc closed the panel with exit code 0")
+def loop(panel, artifacts):
+    """A short track plays again and again until Loop is cleared."""
+    panel.field(["alt+1"], f"{panel.files}/short.wav")
+    panel.keys("alt+l", "alt+p")
+    await_(lambda: os.path.exists(panel.capture(6)), "two replays")
+    panel.keys("alt+l")
+    # Once Loop is cleared no graph plays a file again: when none is open
+    # and Play shows enabled, the loop has ended.
+    await_(lambda: not panel.open_captures() and panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
+    replays = [s for s in range(0, 300, 3) if os.path.exists(panel.capture(s))]
+    check(len(replays) >= 3, f"Loop played the track {len(replays)} times")
+    check(len(os.listdir(panel.captures)) == len(replays), "every replay played the one track")
+
+
+SCENARIOS = {"delays": delays, "controls": controls, "loop": loop}
+
+
+def main(program, artifacts, scenario):
+    os.makedirs(artifacts, exist_ok=True)
+    files = tempfile.mkdtemp(prefix="solvane-e2e-")
+    tone(f"{files}/a.wav", 440, 1.0)
+    tone(f"{files}/b.wav", 660, 1.0)
+    tone(f"{files}/c.wav", 880, 1.0)
+    tone(f"{files}/long.wav", 440, 8.0)
+    tone(f"{files}/short.wav", 440, 0.3)
+    panel = Panel(program, files)
+    SCENARIOS[scenario](panel, artifacts)
+    panel.close()
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:4])

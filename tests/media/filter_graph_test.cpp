@@ -13,6 +13,7 @@
 #include <numeric>
 #include <set>
 
+#include "media/capture.h"
 #include "media/filter_graph.h"
 #include "media/media_setup.h"
 #include "media/teardown.h"
@@ -116,6 +117,15 @@ double Seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// Now, in seconds on the captures' timeline.
+double TimelineNow()
+{
+    GstClock *clock = gst_system_clock_obtain();
+    GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    return (double)(now - StartCaptureTimeline()) / GST_SECOND;
+}
+
 bool trackEventSeen;
 
 INT_PTR CALLBACK SeeTrackEvent(HWND, UINT message, WPARAM, LPARAM)
@@ -140,13 +150,12 @@ TEST(FilterGraph, AWavPlaysToItsEndAndPostsItsEvent)
     LONG_PTR p1, p2;
     EXPECT_EQ(graph.events->GetEvent(&code, &p1, &p2, 0), E_ABORT) << "nothing queued yet";
 
-    auto start = std::chrono::steady_clock::now();
+    double ranAt = TimelineNow();
     EXPECT_TRUE(SUCCEEDED(graph.control->Run()));
     graph.control->GetState(1000, &state);
     EXPECT_EQ(state, State_Running);
     EXPECT_EQ(graph.NextEvent(3000), EC_COMPLETE);
-    double took = Seconds(std::chrono::steady_clock::now() - start);
-    EXPECT_NEAR(took, 0.5, 0.15);
+    double completedAt = TimelineNow();
     graph.control->Stop();
     graph.control->GetState(0, &state);
     EXPECT_EQ(state, State_Stopped);
@@ -155,6 +164,10 @@ TEST(FilterGraph, AWavPlaysToItsEndAndPostsItsEvent)
     Capture capture = ReadCapture(graph.captures[0]);
     auto [first, last] = SoundingFrames(capture);
     EXPECT_NEAR((last - first) / 48000.0, 0.5, 0.02);
+    EXPECT_GE(first / 48000.0, ranAt) << "the sound starts when the graph runs";
+    // The output takes a slice when its time comes, so the last one (12.5 ms)
+    // may still be sounding as the end is queued, not earlier.
+    EXPECT_GE(completedAt, last / 48000.0 - 0.0125) << "the end comes once the file has played";
     EXPECT_NEAR(LevelDb(capture.left, first, last), -9.03, 0.3);
     EXPECT_NEAR(ToneFrequency(capture.left, first, last, 48000), 440, 1);
 

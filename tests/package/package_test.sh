@@ -2,7 +2,7 @@
 # The packages: the Debian package unpacked into a clean folder holds what a
 # desktop needs and its program starts; the metadata validates; the Windows
 # zip holds the program and its read-me.
-# usage: package_test.sh BUILD_DIR SOURCE_DIR   (under xvfb-run)
+# usage: package_test.sh BUILD_DIR SOURCE_DIR   (on a display: scripts/virtual-display)
 set -euo pipefail
 build=$1 source=$2
 source "$source/scripts/panel.sh"
