@@ -9,8 +9,8 @@
 
 #include <string>
 
-// A new sink element for one chain. name says which graph and chain it
-// serves, for the capture file's name. Null when the element is missing here.
+// A new sink element for one rendered file. name says which graph and file
+// it serves, for the capture file's name. Null when the element is missing here.
 GstElement *MakeAudioOutput(const std::string &name);
 
 #endif

@@ -192,6 +192,25 @@ TEST_F(FltkPanelTest, TypingFillsTheFocusedFieldAndEnterKeepsThePanelOpen)
     EXPECT_STREQ(text, "5") << "moving in by keyboard selected the whole text";
 }
 
+TEST_F(FltkPanelTest, NavigationKeysKeepWhatWasTypedInEveryField)
+{
+    const int fields[] = {IDC_FILE1, IDC_FILE2, IDC_FILE3, IDC_DELAY2, IDC_DELAY3, IDC_RATE1, IDC_RATE2, IDC_RATE3};
+    for (int id : fields) {
+        const RECT &r = GetDlgItem(panel, id)->rect;
+        for (KeySym key : {XK_Left, XK_Right, XK_Home, XK_End}) {
+            SetDlgItemTextA(panel, id, "100");
+            Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            Key(XK_End);
+            Key(XK_Z);
+            Key(key);
+            char text[MAX_PATH];
+            GetWindowTextA(GetDlgItem(panel, id), text, MAX_PATH);
+            EXPECT_STREQ(text, "100Z") << "field " << id << ", " << XKeysymToString(key);
+            EXPECT_EQ(FocusId(), id) << "field " << id << ", " << XKeysymToString(key);
+        }
+    }
+}
+
 TEST_F(FltkPanelTest, EscCloses)
 {
     Key(XK_Escape);
