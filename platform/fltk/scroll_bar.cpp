@@ -175,6 +175,10 @@ int ScrollBar::handle(int event)
         return 1;
     case FL_KEYBOARD:
     case FL_KEYUP: {
+        // FLTK offers a key that the focused widget leaves to every widget of
+        // the window in turn; a bar takes keys only while it has the focus.
+        if (Fl::focus() != this)
+            return 0;
         UINT code;
         switch (Fl::event_key()) {
         case FL_Left:

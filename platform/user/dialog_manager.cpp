@@ -140,9 +140,10 @@ bool HandleMnemonic(HWND dialog, char32_t character)
             }
             return true;
         }
+        // A button's mnemonic clicks it as the mouse does: the focus goes to
+        // it first.
         if (control->enabled && (control->kind == WindowKind::PushButton || control->kind == WindowKind::CheckBox)) {
-            if (control->kind == WindowKind::CheckBox)
-                SetFocus(control);
+            SetFocus(control);
             ClickControl(control);
         }
         return true;

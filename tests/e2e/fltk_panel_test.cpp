@@ -201,11 +201,11 @@ TEST_F(FltkPanelTest, NavigationKeysKeepWhatWasTypedInEveryField)
             SetDlgItemTextA(panel, id, "100");
             Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
             Key(XK_End);
-            Key(XK_Z);
+            Key(XK_z);
             Key(key);
             char text[MAX_PATH];
             GetWindowTextA(GetDlgItem(panel, id), text, MAX_PATH);
-            EXPECT_STREQ(text, "100Z") << "field " << id << ", " << XKeysymToString(key);
+            EXPECT_STREQ(text, "100z") << "field " << id << ", " << XKeysymToString(key);
             EXPECT_EQ(FocusId(), id) << "field " << id << ", " << XKeysymToString(key);
         }
     }

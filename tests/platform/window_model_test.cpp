@@ -126,7 +126,7 @@ TEST_F(WindowModelTest, ButtonMnemonicsPressTheirButtonWhileItIsEnabled)
     HandleDialogKey(dialog, DialogKey::Character, false, true, 'p');
     HandleDialogKey(dialog, DialogKey::Character, false, true, 's');
     EXPECT_EQ(Commands(), std::vector<WORD>{IDC_PLAY}) << "Stop is disabled";
-    EXPECT_EQ(FocusId(), IDC_FILE1);
+    EXPECT_EQ(FocusId(), IDC_PLAY) << "the mnemonic clicks the button as the mouse does, focus first";
 
     HandleDialogKey(dialog, DialogKey::Character, false, true, 'L');
     EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_LOOP), (UINT)BST_CHECKED);

@@ -38,6 +38,15 @@ TEST_F(TransportTest, PlayStartsTheTracksInOrderWithTheirDelays)
     EXPECT_TRUE(Playing());
 }
 
+TEST_F(TransportTest, PlayByItsMnemonicLeavesTheFocusOnStop)
+{
+    SetText(IDC_FILE2, "b.wav");
+    SetFocus(Item(IDC_FILE2));
+    HandleDialogKey(panel, DialogKey::Character, false, true, 'p');
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(GetFocus(), Item(IDC_STOP)) << "as after a click on Play: the next Space presses Stop";
+}
+
 TEST_F(TransportTest, EmptyFieldsStartNothingButGetLevelsAndDelays)
 {
     SetText(IDC_DELAY2, "2");
