@@ -1,5 +1,8 @@
-// The ANSI code page of this platform: 932 (Shift-JIS with the vendor
-// extensions), converted through glibc's "CP932".
+// The ANSI code page of the Linux platform: UTF-8, the desktop's own, so that
+// ANSI text is what the desktop's file names and input are. Bytes that are
+// not UTF-8 (an old Latin-1 file name, say) still pass through UTF-16 and
+// back unchanged: each becomes the lone surrogate U+DC80..U+DCFF of its value
+// (as Python's surrogateescape does), and only a display shows U+FFFD instead.
 #ifndef SOLVANE_PLATFORM_CODEPAGE_H
 #define SOLVANE_PLATFORM_CODEPAGE_H
 
@@ -7,15 +10,11 @@
 #include <string>
 #include <string_view>
 
-// Each returns nothing when the text cannot be converted: bytes that are not
-// CP932, or characters that CP932 cannot write.
-std::optional<std::string> AnsiToUtf8(std::string_view ansi);
-std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
-std::optional<std::u16string> AnsiToUtf16(std::string_view ansi);
-std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16);
+std::u16string AnsiToUtf16(std::string_view ansi);
+// Nothing when the text holds a lone surrogate that stands for no byte.
 std::optional<std::string> Utf16ToAnsi(std::u16string_view utf16);
 
-// For display: the text as far as it converts, with U+FFFD for what does not.
-std::string AnsiToUtf8Lossy(std::string_view ansi);
+// For display: valid UTF-8, with U+FFFD for each byte that is not.
+std::string AnsiToDisplay(std::string_view ansi);
 
 #endif

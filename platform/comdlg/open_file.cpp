@@ -31,7 +31,7 @@ std::vector<FileFilter> ReadFilters(const char *list)
         const char *patterns = list + std::strlen(list) + 1;
         if (*patterns == '\0')
             break;
-        filters.push_back({AnsiToUtf8Lossy(list), SplitPatterns(patterns)});
+        filters.push_back({AnsiToDisplay(list), SplitPatterns(patterns)});
         list = patterns + std::strlen(patterns) + 1;
     }
     return filters;
@@ -49,12 +49,14 @@ void Tell(const std::string &text)
 }
 
 // Why the chosen file cannot be handed back, or nothing when it can.
-std::optional<std::string> Refusal(const OPENFILENAMEA &record, const std::string &path, const std::string &ansi)
+std::optional<std::string> Refusal(const OPENFILENAMEA &record, const std::string &path)
 {
+    std::string shown = AnsiToDisplay(path);
     if ((record.Flags & OFN_FILEMUSTEXIST) && !IsRegularFile(path))
-        return path + "\nThe file does not exist. Check the name and try again.";
-    if (ansi.size() + 1 > record.nMaxFile)
-        return path + "\nThe path is too long for this program. Move the file to a shorter path.";
+        return shown + "\nThe file does not exist. Check the name and try again.";
+    if (path.size() + 1 > record.nMaxFile)
+        return shown + "\nThe path is too long for this program (" + std::to_string(record.nMaxFile - 1) +
+               " bytes at most). Move the file to a shorter path.";
     return std::nullopt;
 }
 
@@ -67,7 +69,7 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record)
         return FALSE;
 
     FileRequest request;
-    request.title = AnsiToUtf8Lossy(record->lpstrTitle != nullptr ? record->lpstrTitle : "Open");
+    request.title = AnsiToDisplay(record->lpstrTitle != nullptr ? record->lpstrTitle : "Open");
     request.filters = ReadFilters(record->lpstrFilter);
     int count = (int)request.filters.size();
     request.filter = record->nFilterIndex >= 1 && (int)record->nFilterIndex <= count ? (int)record->nFilterIndex - 1 : 0;
@@ -80,26 +82,23 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA record)
         if (!chosen)
             return FALSE;
         request.filter = chosen->filter;
-        std::optional<std::string> ansi = Utf8ToAnsi(chosen->path);
-        if (!ansi) {
-            Tell(chosen->path + "\nThis file's name has characters that the program cannot pass on "
-                                "(it reads names in Japanese code page 932). Rename the file or choose another.");
-            continue;
-        }
-        if (std::optional<std::string> refusal = Refusal(*record, chosen->path, *ansi)) {
+        // The file system's name is the ANSI path: UTF-8, or whatever bytes
+        // an older name has.
+        const std::string &path = chosen->path;
+        if (std::optional<std::string> refusal = Refusal(*record, path)) {
             Tell(*refusal);
             continue;
         }
 
-        std::memcpy(record->lpstrFile, ansi->c_str(), ansi->size() + 1);
-        size_t slash = ansi->rfind('/');
+        std::memcpy(record->lpstrFile, path.c_str(), path.size() + 1);
+        size_t slash = path.rfind('/');
         size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-        size_t dot = ansi->rfind('.');
+        size_t dot = path.rfind('.');
         record->nFileOffset = (WORD)nameStart;
         record->nFileExtension = (WORD)(dot != std::string::npos && dot > nameStart ? dot + 1 : 0);
         record->nFilterIndex = (DWORD)chosen->filter + 1;
         if (record->lpstrFileTitle != nullptr && record->nMaxFileTitle > 0) {
-            std::string title = ansi->substr(nameStart, record->nMaxFileTitle - 1);
+            std::string title = path.substr(nameStart, record->nMaxFileTitle - 1);
             std::memcpy(record->lpstrFileTitle, title.c_str(), title.size() + 1);
         }
         return TRUE;

@@ -13,9 +13,11 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 
+#include <clocale>
 #include <cstdlib>
 
 #include "base/codepage.h"
+#include "base/file_uri.h"
 #include "fltk/scroll_bar.h"
 #include "user/window.h"
 
@@ -36,7 +38,7 @@ HWND WindowOf(Fl_Widget *widget)
 
 std::string Utf8(const std::string &ansi)
 {
-    return AnsiToUtf8Lossy(ansi);
+    return AnsiToDisplay(ansi);
 }
 
 // Labels show '&' as an underline under the next letter, like Windows'.
@@ -69,6 +71,46 @@ public:
     int handle(int event) override { return event == FL_SHORTCUT ? 0 : Focusable<Base>::handle(event); }
 };
 
+// An edit field. A file dropped on it from the desktop's file manager makes
+// its text that file's path, as if typed; a drop of anything else changes
+// nothing.
+class EditField : public Focusable<Fl_Input> {
+public:
+    EditField(int x, int y, int w, int h) : Focusable<Fl_Input>(x, y, w, h) {}
+
+    int handle(int event) override
+    {
+        switch (event) {
+        case FL_DND_RELEASE:
+            dropped_ = true; // the drop's text comes next, as a paste
+            return 1;
+        case FL_PASTE:
+            if (dropped_) {
+                dropped_ = false;
+                TakeDrop(Fl::event_text());
+                return 1;
+            }
+            break;
+        case FL_DND_LEAVE:
+            dropped_ = false;
+            break;
+        }
+        return Focusable<Fl_Input>::handle(event);
+    }
+
+private:
+    void TakeDrop(const char *uriList)
+    {
+        std::optional<std::string> path = FirstLocalFile(uriList != nullptr ? uriList : "");
+        if (!path)
+            return;
+        value(AnsiToDisplay(*path).c_str());
+        input->TextEdited(WindowOf(this), path->c_str());
+    }
+
+    bool dropped_ = false;
+};
+
 void ButtonPressed(Fl_Widget *widget, void *)
 {
     input->Clicked(WindowOf(widget));
@@ -80,18 +122,8 @@ void ButtonPressed(Fl_Widget *widget, void *)
 
 void TextTyped(Fl_Widget *widget, void *)
 {
-    auto *field = static_cast<Fl_Input *>(widget);
-    HWND edit = WindowOf(widget);
-    // The field holds ANSI text: a character the code page cannot write is
-    // refused, and the field keeps its last text.
-    if (std::optional<std::string> ansi = Utf8ToAnsi(field->value())) {
-        input->TextEdited(edit, ansi->c_str());
-    } else {
-        int cursor = field->position();
-        field->value(Utf8(edit->text).c_str());
-        field->position(std::min(cursor, field->size()));
-        fl_beep();
-    }
+    // FLTK's text is UTF-8, the ANSI code page here.
+    input->TextEdited(WindowOf(widget), static_cast<Fl_Input *>(widget)->value());
 }
 
 void CloseBox(Fl_Widget *widget, void *)
@@ -155,7 +187,7 @@ Fl_Widget *NewWidget(HWND control)
         return label;
     }
     case WindowKind::Edit: {
-        auto *field = new Focusable<Fl_Input>(x, y, w, h);
+        auto *field = new EditField(x, y, w, h);
         field->when(FL_WHEN_CHANGED);
         field->callback(TextTyped);
         field->textfont(FL_HELVETICA);
@@ -245,6 +277,8 @@ bool FltkView::Open()
 {
     // FLTK ends the process when it cannot open the display; asking X first
     // lets the caller say why.
+    // The desktop's character type, for its input method and compose keys.
+    std::setlocale(LC_CTYPE, "");
     Display *display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;

@@ -138,7 +138,7 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList)
     if (state_ != State_Stopped)
         return VFW_E_NOT_STOPPED;
     Rewind();
-    std::optional<std::string> path = Utf16ToUtf8(std::u16string(file));
+    std::optional<std::string> path = Utf16ToAnsi(std::u16string(file)); // the file system's bytes
     if (!path)
         return VFW_E_NOT_FOUND;
     HRESULT checked = CheckSourceFile(*path);

@@ -170,8 +170,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     (void)owner;
     (void)type;
-    return CurrentView().MessageBox(AnsiToUtf8Lossy(text != nullptr ? text : ""),
-                                    AnsiToUtf8Lossy(caption != nullptr ? caption : "Error"));
+    return CurrentView().MessageBox(AnsiToDisplay(text != nullptr ? text : ""),
+                                    AnsiToDisplay(caption != nullptr ? caption : "Error"));
 }
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

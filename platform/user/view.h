@@ -25,7 +25,7 @@ struct FileRequest {
 };
 
 struct ChosenFile {
-    std::string path; // UTF-8
+    std::string path; // the file system's bytes (UTF-8, unless an old name is not)
     int filter = 0;
 };
 

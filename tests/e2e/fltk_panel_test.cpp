@@ -3,6 +3,9 @@
 // bars' messages. The graphs are doubles; the system's code is the program's.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "fltk/fltk_view.h"
 #include "panel/levels.h"
 #include "panel/panel_dialog.h"
@@ -14,6 +17,7 @@
 
 // Xlib's macros (None, Status, ...) would clash with the headers above.
 #include <FL/Fl.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/extensions/XTest.h>
@@ -211,6 +215,105 @@ TEST_F(FltkPanelTest, NavigationKeysKeepWhatWasTypedInEveryField)
     }
 }
 
+// A drag-and-drop source on an X connection of its own, as a file manager
+// is: it offers one text/uri-list and drops it at a point of a window.
+class UriDrag {
+public:
+    explicit UriDrag(std::string uriList) : data_(std::move(uriList)), display_(XOpenDisplay(nullptr))
+    {
+        source_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display_, Atom("XdndSelection"), source_, CurrentTime);
+    }
+    ~UriDrag() { XCloseDisplay(display_); }
+
+    // Drops on the window at (x, y) of its client area, pumping the panel's
+    // side meanwhile; whether the window took the drop and finished it.
+    bool DropOn(Window target, int x, int y, const std::function<void()> &pump)
+    {
+        int rootX, rootY;
+        Window child;
+        XTranslateCoordinates(display_, target, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
+        Send(target, "XdndEnter", {(long)source_, 4L << 24, (long)Atom("text/uri-list"), 0, 0});
+        Send(target, "XdndPosition", {(long)source_, 0, (long)rootX << 16 | rootY, CurrentTime,
+                                      (long)Atom("XdndActionCopy")});
+        for (int round = 0; round < 200; round++) {
+            pump();
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == SelectionRequest)
+                    Answer(event.xselectionrequest);
+                else if (event.type == ClientMessage && event.xclient.message_type == Atom("XdndStatus")) {
+                    if (!(event.xclient.data.l[1] & 1))
+                        return false;
+                    Send(target, "XdndDrop", {(long)source_, 0, CurrentTime, 0, 0});
+                } else if (event.type == ClientMessage && event.xclient.message_type == Atom("XdndFinished")) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    ::Atom Atom(const char *name) { return XInternAtom(display_, name, False); }
+
+    void Send(Window target, const char *type, std::initializer_list<long> data)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = Atom(type);
+        event.xclient.format = 32;
+        std::copy(data.begin(), data.end(), event.xclient.data.l);
+        XSendEvent(display_, target, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+    void Answer(const XSelectionRequestEvent &request)
+    {
+        XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(data_.data()), (int)data_.size());
+        XEvent reply = {};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.property = request.property;
+        reply.xselection.time = request.time;
+        XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+        XFlush(display_);
+    }
+
+    std::string data_;
+    Display *display_;
+    Window source_;
+};
+
+TEST_F(FltkPanelTest, AFileDroppedOnAFieldBecomesItsText)
+{
+    for (int id : {IDC_FILE1, IDC_FILE2, IDC_FILE3}) {
+        SCOPED_TRACE(id);
+        const RECT &r = GetDlgItem(panel, id)->rect;
+        auto drop = [&](const char *uriList) {
+            UriDrag drag(uriList);
+            return drag.DropOn(fl_xid(window), (r.left + r.right) / 2, (r.top + r.bottom) / 2, [this] { Pump(); });
+        };
+        char text[MAX_PATH];
+        SetDlgItemTextA(panel, id, "old");
+        ASSERT_TRUE(drop("file:///tmp/Bj%C3%B6rk%20caf%C3%A9.wav\r\nfile:///tmp/second.wav\r\n"));
+        GetWindowTextA(GetDlgItem(panel, id), text, MAX_PATH);
+        EXPECT_STREQ(text, "/tmp/Björk café.wav") << "the first file, decoded";
+        EXPECT_STREQ(static_cast<Fl_Input *>(GetDlgItem(panel, id)->viewData)->value(), "/tmp/Björk café.wav");
+        EXPECT_TRUE(TakeLog().empty()) << "nothing starts playing";
+
+        EXPECT_TRUE(drop("https://example.org/a.wav\r\n"));
+        EXPECT_TRUE(drop("some text"));
+        GetWindowTextA(GetDlgItem(panel, id), text, MAX_PATH);
+        EXPECT_STREQ(text, "/tmp/Björk café.wav") << "a drop of no local file changes nothing";
+    }
+}
+
 TEST_F(FltkPanelTest, EscCloses)
 {
     Key(XK_Escape);
@@ -257,8 +360,7 @@ TEST_F(FltkPanelTest, AMessageBoxKeepsThePanelGoingAndClosesOnEnterOrEsc)
     for (KeySym key : {XK_Return, XK_Escape}) {
         PostMessageA(panel, WM_APP + 1, 0, 0);
         Fl::add_check(PressInBoxOnceShown, &key);
-        // "失敗。" in Shift-JIS, as the track start shows it.
-        EXPECT_EQ(MessageBoxA(nullptr, "\x8e\xb8\x94\x73\x81\x42", "open", MB_OK), IDOK);
+        EXPECT_EQ(MessageBoxA(nullptr, "失敗。", "open", MB_OK), IDOK);
         EXPECT_EQ(TakeLog(), std::vector<std::string>{"g0.GetEvent(0)"}) << "the panel's message was handled inside";
         EXPECT_TRUE(IsEnabled(panel)) << "a box with no owner leaves the panel enabled";
     }

@@ -114,12 +114,16 @@ TEST_F(RealPanelTest, BadFilesGetTheirBoxAndThePanelStaysUsable)
     std::string longName = File(std::string(259 - filesDir.size() - 5, 'n') + ".wav");
     ASSERT_EQ(longName.size(), 259u);
     std::ofstream(longName, std::ios::binary) << whole;
-    std::ofstream(File("\xe5\x86\x8d\xe7\x94\x9f.wav"), std::ios::binary) << whole; // 再生.wav, written in CP932 below
+    // Names in several scripts, and an old Latin-1 name whose bytes are not UTF-8.
+    const std::string names[] = {"再生.wav", "Björk café.wav", "Ελληνικά.wav", "한국어 🎵.wav", "ｿｰｽ.wav", "caf\xe9.wav"};
+    for (const std::string &name : names)
+        std::ofstream(File(name), std::ios::binary) << whole;
 
-    const struct {
+    struct Row {
         std::string field; // in the ANSI code page
         const char *box;   // the expected text, or nullptr for none
-    } rows[] = {
+    };
+    std::vector<Row> rows = {
         {File("missing.wav"), "オブジェクトまたは名前が見つからなかった。"},
         {File("folder.wav"), "このﾌｧｲﾙのｿｰｽﾌｨﾙﾀをﾛｰﾄﾞできない。"},
         {File("empty.wav"), "このファイルのメディア タイプが認識されない。"},
@@ -130,8 +134,9 @@ TEST_F(RealPanelTest, BadFilesGetTheirBoxAndThePanelStaysUsable)
         {File("broken.mp3"), nullptr},
         {longName, nullptr},
         {longName + "-and-more-to-make-300-characters", nullptr},
-        {File("\x8d\xc4\x90\xb6.wav"), nullptr},
     };
+    for (const std::string &name : names)
+        rows.push_back({File(name), nullptr});
     for (const auto &row : rows) {
         SCOPED_TRACE(row.field);
         view.boxes.clear();

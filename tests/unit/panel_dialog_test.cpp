@@ -26,8 +26,8 @@ TEST_F(PanelTest, OpensInItsStartingState)
 {
     OpenPanel();
     const ControlState expected[] = {
-        {IDC_PLAY, true, "\x8d\xc4\x90\xb6(&P)", 0, 0, 0},
-        {IDC_STOP, false, "\x92\xe2\x8e\x7e(&S)", 0, 0, 0},
+        {IDC_PLAY, true, "再生(&P)", 0, 0, 0},
+        {IDC_STOP, false, "停止(&S)", 0, 0, 0},
         {IDC_LOOP, true, "&Loop", 0, 0, 0},
         {IDC_FILE1, true, "", 0, 0, 0},
         {IDC_FILE2, true, "", 0, 0, 0},

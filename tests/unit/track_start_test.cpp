@@ -79,10 +79,10 @@ TEST_F(PanelTest, CodesOutsideTheTableFailSilently)
 TEST_F(PanelTest, LongestNameConvertsWithoutLoss)
 {
     OpenPanel();
-    std::string name = "/" + std::string(250, 'n') + "\x83\x5c" + "ab.wav"; // ソ, trail byte 0x5C
+    std::string name = "/" + std::string(245, 'n') + "ソ🎵ab.wav"; // three and four bytes in UTF-8
     ASSERT_EQ(name.size(), 259u);
     RenderAndRun(name.c_str(), 2);
-    std::u16string expected = u"/" + std::u16string(250, u'n') + u"ソab.wav";
+    std::u16string expected = u"/" + std::u16string(245, u'n') + u"ソ🎵ab.wav";
     EXPECT_EQ(graphDoubles[2]->lastPath, expected);
 }
 

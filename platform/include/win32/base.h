@@ -6,7 +6,7 @@
 
 #define CP_ACP 0
 
-// Converts ANSI (code page 932) text to UTF-16. With srcLength -1 the
+// Converts ANSI text (UTF-8 here) to UTF-16. With srcLength -1 the
 // terminator is converted too. Returns the units written, 0 on failure.
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength,
                                LPWSTR dest, int destLength);
