@@ -20,6 +20,7 @@ HEADER = 46  # bytes before a capture's samples
 # Buttons in the panel's client area, in pixels: x, y, width, height.
 PLAY = (0, 0, 80, 20)
 VOLUME1_LEFT_ARROW = (151 * 2 + 4, 11 * 2 + 10)
+BROWSE1 = (100 * 2 + 30, 11 * 2 + 10)
 SPINNER1_UP_ARROW = (231 * 2 + 10, 11 * 2 + 4)
 
 
@@ -53,9 +54,13 @@ def tone(path, hz, seconds):
 class Capture:
     """A captured float WAV, stereo at 48 kHz."""
 
-    def __init__(self, path):
+    def __init__(self, path, last_seconds=None):
+        """The whole capture, or only its last seconds (a capture holds the
+        silence from the program's start on)."""
         with open(path, "rb") as f:
             data = f.read()[HEADER:]
+        if last_seconds is not None:
+            data = data[-int(last_seconds * RATE) * 8:]
         samples = array.array("f")
         samples.frombytes(data[: len(data) // 8 * 8])
         self.left, self.right = samples[0::2], samples[1::2]
@@ -111,7 +116,8 @@ class Panel:
             self.type(text)
 
     def click(self, x, y):
-        run("xdotool", "mousemove", "--window", self.window, "--sync", str(x), str(y), "click", "1")
+        # (No --sync: it waits for the pointer to move, for ever when it is there already.)
+        run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
 
     def clipboard_of_focused_field(self):
         self.keys("ctrl+a", "ctrl+c")
@@ -124,6 +130,61 @@ class Panel:
         pixels = subprocess.run(["import", "-window", self.window, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8",
                                  "gray:-"], check=True, capture_output=True).stdout
         return sum(1 for p in pixels if p < 64) > 10
+
+    def type_into_file1(self, path):
+        self.field(["alt+1"], path)
+
+    def paste_into_file1(self, path):
+        subprocess.run(["xclip", "-selection", "clipboard"], input=path.encode(errors="surrogateescape"), check=True)
+        self.keys("alt+1", "BackSpace", "ctrl+v")
+
+    def browse_into_file1(self, path, complete=False, accepted=True):
+        """Chooses path in the file dialog that track 1's Browse opens: pasted
+        into its name field (the dialog acts on each typed '/'), or with
+        complete only its start, whose last letter is typed for the dialog to
+        complete the name."""
+        self.click(*BROWSE1)
+        dialog = await_(lambda: self.find_window("."), "the file dialog")
+        run("xdotool", "windowfocus", "--sync", dialog)
+        pasted = path[:-1] if complete else path
+        subprocess.run(["xclip", "-selection", "clipboard"], input=pasted.encode(errors="surrogateescape"), check=True)
+        self.keys("ctrl+a", "ctrl+v")
+        if complete:
+            self.type(path[-1])
+        self.keys("Return")
+        if accepted:
+            await_(lambda: self.find_window(".") is None, "the file dialog to close")
+
+    def find_window(self, name):
+        """A visible window other than the panel whose name matches."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
+        others = [w for w in found.stdout.split() if w != self.window]
+        return others[0] if others else None
+
+    def await_box(self, caption):
+        return await_(lambda: self.find_window(f"^{caption}$"), f"a box captioned {caption}")
+
+    def close_box(self, box):
+        run("xdotool", "windowfocus", "--sync", box)
+        self.keys("Return")
+        await_(lambda: self.find_window(f"^{box}$") is None and box not in self.visible_windows(), "the box to close")
+        run("xdotool", "windowfocus", "--sync", self.window)
+
+    def visible_windows(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
+                              text=True).stdout.split()
+
+    def play_track1(self):
+        """Plays track 1 to its end and returns the pitch heard."""
+        before = set(os.listdir(self.captures))
+        self.keys("alt+p")
+        path = await_(lambda: next((os.path.join(self.captures, f) for f in os.listdir(self.captures)
+                                    if f not in before), None), "the track to play")
+        serial = int(os.path.basename(path)[5:].split("-")[0])
+        await_(lambda: self.released(serial), "the track to end")
+        c = Capture(path, last_seconds=2)
+        first, last = c.sounding()
+        return Capture.frequency(c.left, first, last) if first is not None else 0.0
 
     def capture(self, serial):
         return os.path.join(self.captures, f"graph{serial}-0.wav")
@@ -226,7 +287,54 @@ def loop(panel, artifacts):
     check(len(os.listdir(panel.captures)) == len(replays), "every replay played the one track")
 
 
-SCENARIOS = {"delays": delays, "controls": controls, "loop": loop}
+def names(panel, artifacts):
+    """Names in every script, typed, pasted and chosen in the file dialog, each
+    heard at its own pitch; an old Latin-1 name chosen in the dialog; paths of
+    259 and 260 bytes."""
+    folder = os.path.join(panel.files, "names")
+    os.makedirs(folder)
+    readable = ["Björk café.wav", "Ελληνικά.wav", "Кириллица.wav", "한국어 노래.wav", "简体中文.wav", "🎵 emoji.wav",
+                "ｿｰｽ ﾃｽﾄ 日本語.wav", "it's \"quoted\".wav"]
+    # The longest path that fits the 260-byte buffers, é taking two bytes.
+    deep = os.path.join(folder, "d" * 100, "e" * 100)
+    os.makedirs(deep)
+    longest = os.path.join(deep, "f" * (259 - len(deep.encode()) - 7) + "é.wav")
+    assert len(longest.encode()) == 259
+    rows = [(os.path.join(folder, name), 300 + 40 * k) for k, name in enumerate(readable + [longest])]
+    for path, hz in rows:
+        tone(path, hz, 0.3)
+
+    ways = {"typed": panel.type_into_file1, "pasted": panel.paste_into_file1, "browsed": panel.browse_into_file1}
+    for way, put in ways.items():
+        for path, hz in rows:
+            put(path)
+            heard = panel.play_track1()
+            check(abs(heard - hz) < 3, f"{way} {os.path.basename(path)[:40]!r}: heard {heard:.1f} Hz of {hz}")
+
+    latin1 = os.path.join(folder.encode(), b"old", b"caf\xe9.wav")
+    os.makedirs(os.path.dirname(latin1))
+    tone(latin1.decode(errors="surrogateescape"), 700, 0.3)
+    panel.browse_into_file1(os.path.join(folder, "old", "caf"), complete=True)
+    heard = panel.play_track1()
+    check(abs(heard - 700) < 3, f"browsed the Latin-1 name caf\\xe9.wav: heard {heard:.1f} Hz of 700")
+
+    over = longest[:-len("é.wav")] + "éx.wav"  # one byte more: 260
+    assert len(over.encode()) == 260
+    tone(over, 300, 0.3)
+    panel.type_into_file1(over)
+    panel.keys("alt+p")
+    box = panel.await_box("open")
+    check(box, "260 bytes typed are cut to 259, as any text: that file is not found")
+    panel.close_box(box)
+    panel.browse_into_file1(over, accepted=False)
+    box = panel.await_box("SOLVANE")
+    check(box, "the file dialog says a 260-byte path is too long instead of handing it back cut")
+    panel.close_box(box)
+    panel.keys("Escape")  # the dialog, open again, is cancelled
+    await_(lambda: not panel.find_window("^(Open|ファイルを開く|開く)"), "the file dialog to close")
+
+
+SCENARIOS = {"delays": delays, "controls": controls, "loop": loop, "names": names}
 
 
 def main(program, artifacts, scenario):
