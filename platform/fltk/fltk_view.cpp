@@ -11,13 +11,14 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/codepage.h"
 #include "base/file_uri.h"
+#include "fltk/desktop.h"
 #include "fltk/scroll_bar.h"
 #include "user/window.h"
 
@@ -25,6 +26,14 @@ namespace {
 
 // Where the widgets report the user's input; set once by the view.
 ViewInput *input;
+// The desktop's scale: the view draws the model's pixels this many times
+// larger, fonts at the scaled size.
+double scale = 1.0;
+
+int Scaled(int pixels)
+{
+    return (int)std::lround(pixels * scale);
+}
 
 // The face that can show the panel's Japanese texts, at a size that fits
 // rows of 20 pixels.
@@ -167,7 +176,7 @@ void Sync(HWND window, Fl_Widget *widget)
 Fl_Widget *NewWidget(HWND control)
 {
     const RECT &r = control->rect;
-    int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+    int x = Scaled(r.left), y = Scaled(r.top), w = Scaled(r.right) - x, h = Scaled(r.bottom) - y;
     switch (control->kind) {
     case WindowKind::PushButton: {
         auto *button = new DialogButton<Fl_Button>(x, y, w, h);
@@ -191,11 +200,11 @@ Fl_Widget *NewWidget(HWND control)
         field->when(FL_WHEN_CHANGED);
         field->callback(TextTyped);
         field->textfont(FL_HELVETICA);
-        field->textsize(fontSize);
+        field->textsize(Scaled(fontSize));
         return field;
     }
     case WindowKind::ScrollBar:
-        return new ScrollBar(control, *input, x, y, w, h);
+        return new ScrollBar(control, *input, scale, x, y, w, h);
     case WindowKind::Dialog:
         break;
     }
@@ -206,7 +215,7 @@ Fl_Widget *MakeWidget(HWND control)
 {
     Fl_Widget *widget = NewWidget(control);
     widget->labelfont(FL_HELVETICA);
-    widget->labelsize(fontSize);
+    widget->labelsize(Scaled(fontSize));
     widget->user_data(control);
     if (!control->visible)
         widget->hide();
@@ -254,31 +263,21 @@ void SetFonts()
     }
 }
 
-// A close box and a move handle, no minimise or maximise box, no resizing.
-void SetDialogDecorations(Fl_Window *window)
-{
-    struct {
-        unsigned long flags, functions, decorations;
-        long inputMode;
-        unsigned long status;
-    } hints = {3, 0x04 | 0x20, 0x02 | 0x08 | 0x10, 0, 0}; // move, close; border, title, menu
-    Atom atom = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(fl_display, fl_xid(window), atom, atom, 32, PropModeReplace, (unsigned char *)&hints, 5);
-}
-
 } // namespace
 
 FltkView::FltkView(ViewInput &viewInput)
 {
     input = &viewInput;
+    scale = DesktopScale();
+    FL_NORMAL_SIZE = Scaled(14); // FLTK's own windows: the file chooser
 }
 
 bool FltkView::Open()
 {
-    // FLTK ends the process when it cannot open the display; asking X first
-    // lets the caller say why.
     // The desktop's character type, for its input method and compose keys.
     std::setlocale(LC_CTYPE, "");
+    // FLTK ends the process when it cannot open the display; asking X first
+    // lets the caller say why.
     Display *display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
@@ -287,6 +286,7 @@ bool FltkView::Open()
     XkbSetDetectableAutoRepeat(fl_display, True, nullptr);
     SetFonts();
     Fl::event_dispatch(Dispatch);
+    AnswerPings();
     Fl::visible_focus(1);
     Fl_File_Chooser::sort = fl_casenumericsort;
     return true;
@@ -295,7 +295,8 @@ bool FltkView::Open()
 void FltkView::Build(HWND dialog)
 {
     const RECT &r = dialog->rect;
-    auto *window = new Fl_Double_Window(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    int x = Scaled(r.left), y = Scaled(r.top);
+    auto *window = new Fl_Double_Window(x, y, Scaled(r.right) - x, Scaled(r.bottom) - y);
     window->user_data(dialog);
     window->callback(CloseBox);
     window->size_range(window->w(), window->h(), window->w(), window->h());
@@ -313,7 +314,7 @@ void FltkView::Show(HWND dialog)
 {
     auto *window = static_cast<Fl_Window *>(dialog->viewData);
     window->show();
-    SetDialogDecorations(window);
+    AnnounceDialogWindow(window);
     if (dialog->focus != nullptr)
         Changed(dialog->focus, Change::Focus);
 }
@@ -370,21 +371,23 @@ void FltkView::Wake()
 
 int FltkView::MessageBox(const std::string &text, const std::string &caption)
 {
-    fl_font(FL_HELVETICA, fontSize + 1);
+    int size = Scaled(fontSize + 1), margin = Scaled(20);
+    fl_font(FL_HELVETICA, size);
     int textWidth = 0, textHeight = 0;
     fl_measure(text.c_str(), textWidth, textHeight, 0);
-    int w = std::max(textWidth + 40, 200), h = textHeight + 70;
+    int w = std::max(textWidth + 2 * margin, Scaled(200)), h = textHeight + Scaled(70);
 
     // A box with no owner opens in the middle of the screen, as Windows' does.
     Fl_Window box((Fl::w() - w) / 2, (Fl::h() - h) / 2, w, h);
     box.copy_label(caption.c_str());
-    Fl_Box message(20, 15, w - 40, textHeight);
+    Fl_Box message(margin, Scaled(15), w - 2 * margin, textHeight);
     message.label(text.c_str());
     message.labelfont(FL_HELVETICA);
-    message.labelsize(fontSize + 1);
+    message.labelsize(size);
     message.align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP);
-    Fl_Return_Button ok(w / 2 - 40, h - 40, 80, 25, "OK");
+    Fl_Return_Button ok(w / 2 - Scaled(40), h - Scaled(40), Scaled(80), Scaled(25), "OK");
     ok.labelfont(FL_HELVETICA);
+    ok.labelsize(size);
     ok.callback([](Fl_Widget *button, void *) { button->window()->hide(); });
     box.end();
     box.set_non_modal();

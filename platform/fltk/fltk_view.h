@@ -8,7 +8,8 @@
 
 class FltkView : public View {
 public:
-    // The view reports the user's input to input.
+    // The view reports the user's input to input, and draws at the
+    // desktop's scale as it is when the view is made. Open first.
     explicit FltkView(ViewInput &input);
 
     // Opens the display; false when there is none.

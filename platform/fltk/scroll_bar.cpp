@@ -17,8 +17,8 @@ const int arrowLength = 16;
 
 } // namespace
 
-ScrollBar::ScrollBar(HWND window, ViewInput &input, int x, int y, int w, int h)
-    : Fl_Widget(x, y, w, h), window_(window), input_(input)
+ScrollBar::ScrollBar(HWND window, ViewInput &input, double scale, int x, int y, int w, int h)
+    : Fl_Widget(x, y, w, h), window_(window), input_(input), arrowLength_((int)(arrowLength * scale + 0.5))
 {
     box(FL_DOWN_BOX);
     color(FL_LIGHT2);
@@ -46,7 +46,7 @@ int ScrollBar::Length() const
 // half the bar where that is shorter; the thumb is as long as an arrow.
 int ScrollBar::ArrowSize() const
 {
-    return std::min(arrowLength, Length() / 2);
+    return std::min(arrowLength_, Length() / 2);
 }
 
 int ScrollBar::TroughLength() const

@@ -11,7 +11,8 @@
 
 class ScrollBar : public Fl_Widget {
 public:
-    ScrollBar(HWND window, ViewInput &input, int x, int y, int w, int h);
+    // scale: the view's, which the arrows' length follows.
+    ScrollBar(HWND window, ViewInput &input, double scale, int x, int y, int w, int h);
     ~ScrollBar() override;
 
     int handle(int event) override;
@@ -38,6 +39,7 @@ private:
 
     HWND window_;
     ViewInput &input_;
+    const int arrowLength_;
     Part pressed_ = Part::Nowhere;
     int grab_ = 0;         // pointer offset within the thumb while dragging
     int dragPosition_ = 0; // the last position reported while dragging

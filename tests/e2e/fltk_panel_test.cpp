@@ -314,6 +314,84 @@ TEST_F(FltkPanelTest, AFileDroppedOnAFieldBecomesItsText)
     }
 }
 
+// The window manager's side of the ping protocol, on a connection of its own.
+class WindowManager {
+public:
+    WindowManager() : display_(XOpenDisplay(nullptr))
+    {
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    }
+    ~WindowManager() { XCloseDisplay(display_); }
+
+    void Ping(Window target, long serial)
+    {
+        XEvent ping = {};
+        ping.xclient.type = ClientMessage;
+        ping.xclient.window = target;
+        ping.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        ping.xclient.format = 32;
+        ping.xclient.data.l[0] = (long)XInternAtom(display_, "_NET_WM_PING", False);
+        ping.xclient.data.l[1] = serial;
+        ping.xclient.data.l[2] = (long)target;
+        XSendEvent(display_, target, False, NoEventMask, &ping);
+        XSync(display_, False);
+    }
+    // Whether the answer to ping serial has come back to the root window.
+    bool Answered(long serial)
+    {
+        XSync(display_, False);
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == ClientMessage && event.xclient.window == DefaultRootWindow(display_) &&
+                event.xclient.data.l[1] == serial)
+                answered_ = serial;
+        }
+        return answered_ == serial;
+    }
+
+private:
+    Display *display_;
+    long answered_ = 0;
+};
+
+TEST_F(FltkPanelTest, PingsAreAnsweredFromTheMessageLoopOnly)
+{
+    WindowManager manager;
+    manager.Ping(fl_xid(window), 1);
+    for (int i = 0; i < 50 && !manager.Answered(1); i++)
+        Pump();
+    EXPECT_TRUE(manager.Answered(1)) << "an idle panel answers";
+
+    SetDlgItemTextA(panel, IDC_DELAY2, "0.3");
+    manager.Ping(fl_xid(window), 2);
+    DeliverMessage(panel, WM_COMMAND, IDC_PLAY, 0); // sleeps through the delay
+    EXPECT_FALSE(manager.Answered(2)) << "nothing answers while the panel's thread sleeps";
+    for (int i = 0; i < 50 && !manager.Answered(2); i++)
+        Pump();
+    EXPECT_TRUE(manager.Answered(2)) << "the loop answers once it runs again";
+}
+
+TEST_F(FltkPanelTest, TheViewDrawsAtTheDesktopsScale)
+{
+    setenv("SOLVANE_SCALE", "2", 1);
+    FltkView scaled(DialogInput());
+    unsetenv("SOLVANE_SCALE");
+    SetView(&scaled);
+    HWND big = CreateDialogFromTemplate(ProgramModule(), "SOLVANE", RecordingPanelProc, 0);
+    auto *bigWindow = static_cast<Fl_Window *>(big->viewData);
+    EXPECT_EQ(bigWindow->w(), 964);
+    EXPECT_EQ(bigWindow->h(), 164);
+    auto *play = static_cast<Fl_Widget *>(GetDlgItem(big, IDC_PLAY)->viewData);
+    EXPECT_EQ(play->w(), 160);
+    EXPECT_EQ(play->labelsize(), 24) << "text drawn at the scaled size";
+    EXPECT_EQ(static_cast<Fl_Input *>(GetDlgItem(big, IDC_FILE1)->viewData)->textsize(), 24);
+    EXPECT_EQ(GetDlgItem(big, IDC_PLAY)->rect.right, 80) << "the model keeps its pixels";
+    DestroyDialog(big);
+    FltkView unscaled(DialogInput()); // the suite's view draws at 1 again
+    SetView(fltkView);
+}
+
 TEST_F(FltkPanelTest, EscCloses)
 {
     Key(XK_Escape);

@@ -87,10 +87,10 @@ class Capture:
 
 
 class Panel:
-    def __init__(self, program, files):
+    def __init__(self, program, files, **settings):
         self.files = files
         self.captures = tempfile.mkdtemp(prefix="solvane-capture-")
-        env = dict(os.environ, SOLVANE_AUDIO="capture:" + self.captures)
+        env = dict(os.environ, SOLVANE_AUDIO="capture:" + self.captures, **settings)
         self.process = subprocess.Popen([program], env=env)
         self.window = await_(self.find, "the panel")
         run("xdotool", "windowfocus", "--sync", self.window)
@@ -216,8 +216,9 @@ class Panel:
         check(code == 0, "Esc closed the panel with exit code 0")
 
 
-def delays(panel, artifacts):
+def delays(start, artifacts):
     """Three tracks, with delays of 1.5 and 2 seconds before tracks 2 and 3."""
+    panel = start()
     files = panel.files
     panel.field(["alt+1"], f"{files}/a.wav")
     panel.field(["alt+2"], f"{files}/b.wav")
@@ -232,11 +233,13 @@ def delays(panel, artifacts):
     starts = [Capture(panel.capture(i)).sounding()[0] / RATE for i in range(3)]
     check(abs(starts[1] - starts[0] - 1.5) < 0.03 + 0.05, f"track 2 starts 1.5 s after track 1 ({starts[1] - starts[0]:.3f})")
     check(abs(starts[2] - starts[0] - 3.5) < 0.03 + 0.1, f"track 3 starts 3.5 s after track 1 ({starts[2] - starts[0]:.3f})")
+    panel.close()
 
 
-def controls(panel, artifacts):
+def controls(start, artifacts):
     """One long track, with the bars and the spinner used while it plays, each
     change given half a second of sound before the next."""
+    panel = start()
     panel.field(["alt+1"], f"{panel.files}/long.wav")
     panel.keys("alt+p")
     await_(lambda: os.path.exists(panel.capture(0)), "the track to play")
@@ -271,10 +274,12 @@ def controls(panel, artifacts):
     check(abs(tail - 466.16) < 3, f"the spinner raised 440 Hz to {tail:.1f} Hz")
     check(abs(Capture.level(c.right, last - 2 * window, last - window) - (full - 6)) < 0.7,
           "the right channel kept its level")
+    panel.close()
 
 
-def loop(panel, artifacts):
+def loop(start, artifacts):
     """A short track plays again and again until Loop is cleared."""
+    panel = start()
     panel.field(["alt+1"], f"{panel.files}/short.wav")
     panel.keys("alt+l", "alt+p")
     await_(lambda: os.path.exists(panel.capture(6)), "two replays")
@@ -285,12 +290,14 @@ def loop(panel, artifacts):
     replays = [s for s in range(0, 300, 3) if os.path.exists(panel.capture(s))]
     check(len(replays) >= 3, f"Loop played the track {len(replays)} times")
     check(len(os.listdir(panel.captures)) == len(replays), "every replay played the one track")
+    panel.close()
 
 
-def names(panel, artifacts):
+def names(start, artifacts):
     """Names in every script, typed, pasted and chosen in the file dialog, each
     heard at its own pitch; an old Latin-1 name chosen in the dialog; paths of
     259 and 260 bytes."""
+    panel = start()
     folder = os.path.join(panel.files, "names")
     os.makedirs(folder)
     readable = ["Björk café.wav", "Ελληνικά.wav", "Кириллица.wav", "한국어 노래.wav", "简体中文.wav", "🎵 emoji.wav",
@@ -332,9 +339,31 @@ def names(panel, artifacts):
     panel.close_box(box)
     panel.keys("Escape")  # the dialog, open again, is cancelled
     await_(lambda: not panel.find_window("^(Open|ファイルを開く|開く)"), "the file dialog to close")
+    panel.close()
 
 
-SCENARIOS = {"delays": delays, "controls": controls, "loop": loop, "names": names}
+def scale(start, artifacts):
+    """The panel follows the desktop's scale: GDK_SCALE, else Xft.dpi from the
+    X resources, with SOLVANE_SCALE above both."""
+    def size(**settings):
+        panel = start(**settings)
+        geometry = run("xdotool", "getwindowgeometry", "--shell", panel.window)
+        sizes = dict(line.split("=") for line in geometry.split())
+        if settings.get("SOLVANE_SCALE") == "2":
+            run("import", "-window", panel.window, f"{artifacts}/linux-panel-2x.png")
+        panel.close()
+        return int(sizes["WIDTH"]), int(sizes["HEIGHT"])
+
+    check(size() == (482, 82), "at 1x the panel is 482 x 82")
+    check(size(GDK_SCALE="2") == (964, 164), "GDK_SCALE=2 doubles it")
+    run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", "Xft.dpi:\t192\n")
+    check(size() == (964, 164), "Xft.dpi 192 doubles it")
+    check(size(SOLVANE_SCALE="1") == (482, 82), "SOLVANE_SCALE=1 keeps it at 1x whatever the desktop says")
+    run("xprop", "-root", "-remove", "RESOURCE_MANAGER")
+    check(size(SOLVANE_SCALE="2") == (964, 164), "SOLVANE_SCALE=2 doubles it")
+
+
+SCENARIOS = {"delays": delays, "controls": controls, "loop": loop, "names": names, "scale": scale}
 
 
 def main(program, artifacts, scenario):
@@ -345,9 +374,7 @@ def main(program, artifacts, scenario):
     tone(f"{files}/c.wav", 880, 1.0)
     tone(f"{files}/long.wav", 440, 8.0)
     tone(f"{files}/short.wav", 440, 0.3)
-    panel = Panel(program, files)
-    SCENARIOS[scenario](panel, artifacts)
-    panel.close()
+    SCENARIOS[scenario](lambda **settings: Panel(program, files, **settings), artifacts)
 
 
 if __name__ == "__main__":
