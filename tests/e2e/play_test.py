@@ -132,7 +132,15 @@ class Panel:
         return sum(1 for p in pixels if p < 64) > 10
 
     def type_into_file1(self, path):
-        self.field(["alt+1"], path)
+        """Types path into track 1's field. xdotool types a letter that the
+        keyboard map lacks by mapping it to a spare key for a moment; on a busy
+        machine the program may read that key after the map has moved on, so
+        the field is read back and typed again when it differs."""
+        for _ in range(3):
+            self.field(["alt+1"], path)
+            if self.clipboard_of_focused_field() == path:
+                return
+        sys.exit(f"FAILED: {path!r} could not be typed into track 1's field")
 
     def paste_into_file1(self, path):
         subprocess.run(["xclip", "-selection", "clipboard"], input=path.encode(errors="surrogateescape"), check=True)
