@@ -15,21 +15,34 @@ echo "ok: the desktop entry and the metainfo validate"
 
 (cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
 deb=$(ls "$work"/out/*.deb)
-dpkg-deb -f "$deb" Depends | grep -q "gstreamer1.0-plugins-ugly" 
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libc6 libfltk1.3 libgstreamer1.0-0 gstreamer1.0-plugins-ugly timgm6mb-soundfont fonts-ipafont-gothic; do
+  grep -q "$needed" <<<"$depends" || { echo "the package does not depend on $needed: $depends" >&2; exit 1; }
+done
+echo "ok: its dependencies hold the linked libraries (from dpkg-shlibdeps) and what it loads at run time"
+errors=$(lintian --fail-on error --tag-display-limit 0 "$deb" 2>/dev/null | grep '^E:' || true)
+if [ -n "$errors" ]; then
+  echo "$errors" >&2
+  exit 1
+fi
+echo "ok: lintian reports no error"
 dpkg -x "$deb" "$work/root"
 expected="./usr/bin/solvane
 ./usr/share/applications/solvane.desktop
+./usr/share/doc/solvane/changelog.gz
+./usr/share/doc/solvane/copyright
 ./usr/share/icons/hicolor/16x16/apps/solvane.png
 ./usr/share/icons/hicolor/256x256/apps/solvane.png
 ./usr/share/icons/hicolor/32x32/apps/solvane.png
 ./usr/share/icons/hicolor/48x48/apps/solvane.png
+./usr/share/man/man1/solvane.1.gz
 ./usr/share/metainfo/org.solvane.Solvane.metainfo.xml"
 files=$(cd "$work/root" && find . -type f | sort)
 if [ "$files" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$files") >&2 || true
   exit 1
 fi
-echo "ok: the package holds the program, its menu entry, four icons and its metainfo"
+echo "ok: the package holds the program, its menu entry, four icons, its metainfo, manual page, copyright and changelog"
 
 # The menu entry's command, found where the package put the program.
 command=$(sed -n 's/^Exec=//p' "$work/root/usr/share/applications/solvane.desktop")
