@@ -19,6 +19,7 @@
 #include "base/codepage.h"
 #include "base/file_uri.h"
 #include "fltk/desktop.h"
+#include "fltk/file_dialog.h"
 #include "fltk/scroll_bar.h"
 #include "user/window.h"
 
@@ -399,27 +400,6 @@ int FltkView::MessageBox(const std::string &text, const std::string &caption)
 
 std::optional<ChosenFile> FltkView::ChooseFile(HWND owner, const FileRequest &request)
 {
-    (void)owner;
-    // FLTK's filter syntax: "Name (pattern)" entries separated by tabs, with
-    // {a,b} for several patterns; "*.*" means every file here.
-    std::string filters;
-    for (const FileFilter &filter : request.filters) {
-        std::string name = filter.display.substr(0, filter.display.find('('));
-        std::string patterns;
-        bool everything = false;
-        for (const std::string &p : filter.patterns) {
-            everything |= p == "*.*" || p == "*";
-            patterns += (patterns.empty() ? "" : ",") + p;
-        }
-        if (!filters.empty())
-            filters += '\t';
-        filters += name + " (" + (everything ? std::string("*") : "{" + patterns + "}") + ")";
-    }
-    Fl_File_Chooser chooser(".", filters.c_str(), Fl_File_Chooser::SINGLE, request.title.c_str());
-    chooser.filter_value(request.filter);
-    chooser.show();
-    input->RunModalLoop([&chooser] { return !chooser.shown(); });
-    if (chooser.value() == nullptr)
-        return std::nullopt;
-    return ChosenFile{chooser.value(), chooser.filter_value()};
+    (void)owner; // the dialog manager disables it meanwhile
+    return ChooseFileOnDesktop(request, *input);
 }

@@ -8,6 +8,7 @@ shown enabled), with a time limit, and never for a fixed time.
 usage: play_test.py SOLVANE ARTIFACT_DIR SCENARIO   (on a display: scripts/virtual-display)
 """
 import array
+import glob
 import math
 import os
 import subprocess
@@ -87,11 +88,18 @@ class Capture:
 
 
 class Panel:
-    def __init__(self, program, files, **settings):
+    def __init__(self, program, files, without_gtk=False, **settings):
+        """Starts the program with these environment settings; without_gtk, in
+        a mount namespace where GTK's library cannot be loaded."""
         self.files = files
         self.captures = tempfile.mkdtemp(prefix="solvane-capture-")
         env = dict(os.environ, SOLVANE_AUDIO="capture:" + self.captures, **settings)
-        self.process = subprocess.Popen([program], env=env)
+        command = [program]
+        if without_gtk:
+            libraries = glob.glob("/usr/lib/*/libgtk-3.so.0")
+            hide = " && ".join(f"mount --bind /dev/null {library}" for library in libraries)
+            command = ["unshare", "--mount", "sh", "-c", f'{hide} && exec "$0"', program]
+        self.process = subprocess.Popen(command, env=env)
         self.window = await_(self.find, "the panel")
         run("xdotool", "windowfocus", "--sync", self.window)
 
@@ -146,22 +154,62 @@ class Panel:
         subprocess.run(["xclip", "-selection", "clipboard"], input=path.encode(errors="surrogateescape"), check=True)
         self.keys("alt+1", "BackSpace", "ctrl+v")
 
-    def browse_into_file1(self, path, complete=False, accepted=True):
-        """Chooses path in the file dialog that track 1's Browse opens: pasted
-        into its name field (the dialog acts on each typed '/'), or with
-        complete only its start, whose last letter is typed for the dialog to
-        complete the name."""
-        self.click(*BROWSE1)
-        dialog = await_(lambda: self.find_window("."), "the file dialog")
-        run("xdotool", "windowfocus", "--sync", dialog)
-        pasted = path[:-1] if complete else path
-        subprocess.run(["xclip", "-selection", "clipboard"], input=pasted.encode(errors="surrogateescape"), check=True)
+    def browse_into_file1(self, path):
+        """Chooses path in the file chooser that track 1's Browse opens, pasted
+        into its location field."""
+        self.open_file_dialog()
+        self.paste_into_location(path)
+        self.accept_location()
+
+    def browse_in_fltk_chooser(self, start, accepted=True):
+        """Chooses a file in FLTK's chooser (where GTK is missing) by pasting
+        the start of its name into the name field (the chooser acts on each
+        typed '/') and typing the last letter, for the chooser to complete
+        the name."""
+        self.open_file_dialog()
+        subprocess.run(["xclip", "-selection", "clipboard"], input=start[:-1].encode(), check=True)
         self.keys("ctrl+a", "ctrl+v")
-        if complete:
-            self.type(path[-1])
+        self.type(start[-1])
         self.keys("Return")
         if accepted:
             await_(lambda: self.find_window(".") is None, "the file dialog to close")
+
+    def open_file_dialog(self):
+        """Clicks track 1's Browse and returns the dialog's window once shown."""
+        self.click(*BROWSE1)
+        dialog = await_(lambda: self.find_window("."), "the file dialog")
+        run("xdotool", "windowfocus", "--sync", dialog)
+        return dialog
+
+    def type_into_location(self, path):
+        """Types path into the GTK file chooser's location field. Its inline
+        completion works in the background and may land among the typed
+        letters: the field is read back and typed again when it differs."""
+        for _ in range(3):
+            self.keys("ctrl+l", "ctrl+a", "BackSpace")
+            self.type(path)
+            self.keys("ctrl+a", "ctrl+c", "End")
+            if run("xclip", "-o", "-selection", "clipboard") == path:
+                return
+        sys.exit(f"FAILED: {path!r} could not be typed into the file chooser")
+
+    def paste_into_location(self, path):
+        subprocess.run(["xclip", "-selection", "clipboard"], input=path.encode(), check=True)
+        self.keys("ctrl+l", "ctrl+a", "ctrl+v")
+
+    def accept_location(self, taken=None):
+        """Presses Enter in the file chooser's location field until it has
+        taken the path (by default: the chooser has closed); the first Enter
+        may only close the completion's pop-up."""
+        taken = taken or (lambda: self.find_window(".") is None)
+        for _ in range(5):
+            self.keys("Return")
+            end = time.monotonic() + 2
+            while time.monotonic() < end:
+                if taken():
+                    return
+                time.sleep(0.02)
+        sys.exit("FAILED: the file chooser did not take the typed path")
 
     def find_window(self, name):
         """A visible window other than the panel whose name matches."""
@@ -326,13 +374,6 @@ def names(start, artifacts):
             heard = panel.play_track1()
             check(abs(heard - hz) < 3, f"{way} {os.path.basename(path)[:40]!r}: heard {heard:.1f} Hz of {hz}")
 
-    latin1 = os.path.join(folder.encode(), b"old", b"caf\xe9.wav")
-    os.makedirs(os.path.dirname(latin1))
-    tone(latin1.decode(errors="surrogateescape"), 700, 0.3)
-    panel.browse_into_file1(os.path.join(folder, "old", "caf"), complete=True)
-    heard = panel.play_track1()
-    check(abs(heard - 700) < 3, f"browsed the Latin-1 name caf\\xe9.wav: heard {heard:.1f} Hz of 700")
-
     over = longest[:-len("é.wav")] + "éx.wav"  # one byte more: 260
     assert len(over.encode()) == 260
     tone(over, 300, 0.3)
@@ -341,12 +382,28 @@ def names(start, artifacts):
     box = panel.await_box("open")
     check(box, "260 bytes typed are cut to 259, as any text: that file is not found")
     panel.close_box(box)
-    panel.browse_into_file1(over, accepted=False)
+    panel.open_file_dialog()
+    panel.paste_into_location(over)
+    panel.accept_location(taken=lambda: panel.find_window("^SOLVANE$"))
     box = panel.await_box("SOLVANE")
     check(box, "the file dialog says a 260-byte path is too long instead of handing it back cut")
     panel.close_box(box)
-    panel.keys("Escape")  # the dialog, open again, is cancelled
-    await_(lambda: not panel.find_window("^(Open|ファイルを開く|開く)"), "the file dialog to close")
+    dialog = await_(lambda: panel.find_window("."), "the file dialog to open again")
+    run("xdotool", "windowfocus", "--sync", dialog)
+    panel.keys("Escape")
+    await_(lambda: panel.find_window(".") is None, "the file dialog to close")
+    panel.close()
+
+    # An old name whose bytes are not UTF-8, which GTK's chooser shows as of an
+    # invalid encoding: chosen in FLTK's, whose name field completes it.
+    latin1 = os.path.join(folder.encode(), b"old", b"caf\xe9.wav")
+    os.makedirs(os.path.dirname(latin1))
+    tone(latin1.decode(errors="surrogateescape"), 700, 0.3)
+    panel = start(without_gtk=True)
+    panel.browse_in_fltk_chooser(os.path.join(folder, "old", "caf"))
+    heard = panel.play_track1()
+    check(abs(heard - 700) < 3, f"browsed the Latin-1 name caf\\xe9.wav: heard {heard:.1f} Hz of 700")
+
     panel.close()
 
 
@@ -371,7 +428,62 @@ def scale(start, artifacts):
     check(size(SOLVANE_SCALE="2") == (964, 164), "SOLVANE_SCALE=2 doubles it")
 
 
-SCENARIOS = {"delays": delays, "controls": controls, "loop": loop, "names": names, "scale": scale}
+def role(window):
+    found = subprocess.run(["xprop", "-id", window, "WM_WINDOW_ROLE"], capture_output=True, text=True).stdout
+    return found.split("=", 1)[1].strip().strip('"') if "=" in found else None
+
+
+def file_dialog(start, artifacts):
+    """Browse opens the desktop's file dialog, GTK's here: a path typed in it
+    is chosen, Cancel leaves the field as it was, and a track that ends while
+    it is open resets the panel. Without GTK, FLTK's chooser opens."""
+    panel = start()
+    files = panel.files
+    tone(f"{files}/a.wav", 440, 0.3)
+    tone(f"{files}/short.wav", 550, 0.3)
+    title = "再生用にファイルを開く"
+
+    panel.type_into_file1("unchanged")
+    dialog = panel.open_file_dialog()
+    check(role(dialog) == "GtkFileChooserDialog", "Browse opens GTK's file chooser")
+    check(run("xdotool", "getwindowname", dialog).strip() == title, "with the system's title")
+    panel.keys("Escape")
+    await_(lambda: panel.find_window(".") is None, "Cancel to close the dialog")
+    panel.keys("alt+1")
+    check(panel.clipboard_of_focused_field() == "unchanged", "Cancel leaves the field as it was")
+
+    panel.open_file_dialog()
+    panel.type_into_location(f"{files}/a.wav")
+    panel.accept_location()
+    panel.keys("alt+1")
+    check(panel.clipboard_of_focused_field() == f"{files}/a.wav", "the typed path is the field's text")
+    heard = panel.play_track1()
+    check(abs(heard - 440) < 3, f"and it plays ({heard:.1f} Hz)")
+
+    panel.type_into_file1(f"{files}/short.wav")
+    panel.keys("alt+p")
+    playing = await_(lambda: next((f for f in os.listdir(panel.captures) if f.endswith("-0.wav") and
+                                   os.path.join(panel.captures, f) in panel.open_captures()), None), "the track to play")
+    panel.open_file_dialog()
+    serial = int(playing[5:].split("-")[0])
+    await_(lambda: panel.released(serial), "the track's end to reset the panel while the dialog is open")
+    check(panel.find_window(".") is not None, "the dialog stayed open meanwhile")
+    panel.keys("Escape")
+    await_(lambda: panel.find_window(".") is None, "the dialog to close")
+    check(panel.shown_enabled(PLAY), "the panel shows the reset: Play is enabled")
+    panel.close()
+
+    panel = start(without_gtk=True)
+    dialog = panel.open_file_dialog()
+    check(role(dialog) is None and run("xdotool", "getwindowname", dialog).strip() == title,
+          "without GTK, Browse opens FLTK's chooser with the system's title")
+    panel.keys("Escape")
+    await_(lambda: panel.find_window(".") is None, "the chooser to close")
+    panel.close()
+
+
+SCENARIOS = {"delays": delays, "controls": controls, "loop": loop, "names": names, "scale": scale,
+             "file_dialog": file_dialog}
 
 
 def main(program, artifacts, scenario):
