@@ -13,60 +13,41 @@ namespace {
 
 // GTK, looked up in its library at run time so that the program runs where it
 // is not installed. Each member has the type of the function it names.
-struct Gtk {
-#define GTK_FUNCTION(name) decltype(&::name) name = nullptr
-    GTK_FUNCTION(gtk_init_check);
-    GTK_FUNCTION(gtk_file_chooser_native_new);
-    GTK_FUNCTION(gtk_native_dialog_set_modal);
-    GTK_FUNCTION(gtk_native_dialog_show);
-    GTK_FUNCTION(gtk_file_chooser_add_filter);
-    GTK_FUNCTION(gtk_file_chooser_set_filter);
-    GTK_FUNCTION(gtk_file_chooser_get_filter);
-    GTK_FUNCTION(gtk_file_chooser_get_filename);
-    GTK_FUNCTION(gtk_file_filter_new);
-    GTK_FUNCTION(gtk_file_filter_set_name);
-    GTK_FUNCTION(gtk_file_filter_add_pattern);
-    GTK_FUNCTION(g_signal_connect_data);
-    GTK_FUNCTION(g_main_context_pending);
-    GTK_FUNCTION(g_main_context_iteration);
-    GTK_FUNCTION(g_object_unref);
-    GTK_FUNCTION(g_free);
-#undef GTK_FUNCTION
-};
+#define GTK_FUNCTIONS(X)                                                                                       \
+    X(gtk_init_check)                                                                                          \
+    X(gtk_file_chooser_native_new)                                                                             \
+    X(gtk_native_dialog_set_modal)                                                                             \
+    X(gtk_native_dialog_show)                                                                                  \
+    X(gtk_file_chooser_add_filter)                                                                             \
+    X(gtk_file_chooser_set_filter)                                                                             \
+    X(gtk_file_chooser_get_filter)                                                                             \
+    X(gtk_file_chooser_get_filename)                                                                           \
+    X(gtk_file_filter_new)                                                                                     \
+    X(gtk_file_filter_set_name)                                                                                \
+    X(gtk_file_filter_add_pattern)                                                                             \
+    X(g_signal_connect_data)                                                                                   \
+    X(g_main_context_pending)                                                                                  \
+    X(g_main_context_iteration)                                                                                \
+    X(g_object_unref)                                                                                          \
+    X(g_free)
 
-template <class Function>
-bool Find(void *library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
+struct Gtk {
+#define DECLARE(name) decltype(&::name) name = nullptr;
+    GTK_FUNCTIONS(DECLARE)
+#undef DECLARE
+};
 
 // GTK once it has started, or null where it is missing or cannot start.
 const Gtk *LoadGtk()
 {
-    static const Gtk *loaded = [] () -> const Gtk * {
+    static const Gtk *loaded = []() -> const Gtk * {
         void *library = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_GLOBAL);
         if (library == nullptr)
             return nullptr;
         static Gtk gtk;
         bool found = true;
-#define FIND(name) found &= Find(library, #name, gtk.name)
-        FIND(gtk_init_check);
-        FIND(gtk_file_chooser_native_new);
-        FIND(gtk_native_dialog_set_modal);
-        FIND(gtk_native_dialog_show);
-        FIND(gtk_file_chooser_add_filter);
-        FIND(gtk_file_chooser_set_filter);
-        FIND(gtk_file_chooser_get_filter);
-        FIND(gtk_file_chooser_get_filename);
-        FIND(gtk_file_filter_new);
-        FIND(gtk_file_filter_set_name);
-        FIND(gtk_file_filter_add_pattern);
-        FIND(g_signal_connect_data);
-        FIND(g_main_context_pending);
-        FIND(g_main_context_iteration);
-        FIND(g_object_unref);
-        FIND(g_free);
+#define FIND(name) found &= (gtk.name = reinterpret_cast<decltype(gtk.name)>(dlsym(library, #name))) != nullptr;
+        GTK_FUNCTIONS(FIND)
 #undef FIND
         // Without a session bus GTK cannot store its settings, and warns of
         // it at every change: they stay in memory instead.
