@@ -6,8 +6,12 @@
 #include <gtk/gtk.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "fltk/desktop.h"
 
 namespace {
 
@@ -53,6 +57,11 @@ const Gtk *LoadGtk()
         // it at every change: they stay in memory instead.
         if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
             setenv("GSETTINGS_BACKEND", "memory", 0);
+        // A whole scale forced for the panel holds for the dialog too (GTK
+        // follows GDK_SCALE and Xft.dpi by itself).
+        double scale = DesktopScale();
+        if (std::getenv("SOLVANE_SCALE") != nullptr && scale >= 2 && scale == std::floor(scale))
+            setenv("GDK_SCALE", std::to_string((int)scale).c_str(), 1);
         return found && gtk.gtk_init_check(nullptr, nullptr) ? &gtk : nullptr;
     }();
     return loaded;

@@ -93,7 +93,9 @@ class Panel:
         a mount namespace where GTK's library cannot be loaded."""
         self.files = files
         self.captures = tempfile.mkdtemp(prefix="solvane-capture-")
-        env = dict(os.environ, SOLVANE_AUDIO="capture:" + self.captures, **settings)
+        # The file chooser's recent files go to a folder of the test's own.
+        env = dict(os.environ, SOLVANE_AUDIO="capture:" + self.captures,
+                   XDG_DATA_HOME=tempfile.mkdtemp(prefix="solvane-data-"), **settings)
         command = [program]
         if without_gtk:
             libraries = glob.glob("/usr/lib/*/libgtk-3.so.0")
