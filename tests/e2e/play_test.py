@@ -22,6 +22,7 @@ HEADER = 46  # bytes before a capture's samples
 PLAY = (0, 0, 80, 20)
 VOLUME1_LEFT_ARROW = (151 * 2 + 4, 11 * 2 + 10)
 BROWSE1 = (100 * 2 + 30, 11 * 2 + 10)
+FILE_DIALOG_TITLE = "再生用にファイルを開く"  # the system's own
 SPINNER1_UP_ARROW = (231 * 2 + 10, 11 * 2 + 4)
 
 
@@ -179,7 +180,7 @@ class Panel:
     def open_file_dialog(self):
         """Clicks track 1's Browse and returns the dialog's window once shown."""
         self.click(*BROWSE1)
-        dialog = await_(lambda: self.find_window("."), "the file dialog")
+        dialog = await_(lambda: self.find_file_dialog(), "the file dialog")
         run("xdotool", "windowfocus", "--sync", dialog)
         return dialog
 
@@ -212,6 +213,15 @@ class Panel:
                     return
                 time.sleep(0.02)
         sys.exit("FAILED: the file chooser did not take the typed path")
+
+    def find_file_dialog(self):
+        """The file dialog's window once shown, found by the system's title
+        (xdotool's name search does not match its Japanese)."""
+        for window in self.visible_windows():
+            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+            if window != self.window and name.strip() == FILE_DIALOG_TITLE:
+                return window
+        return None
 
     def find_window(self, name):
         """A visible window other than the panel whose name matches."""
@@ -390,7 +400,7 @@ def names(start, artifacts):
     box = panel.await_box("SOLVANE")
     check(box, "the file dialog says a 260-byte path is too long instead of handing it back cut")
     panel.close_box(box)
-    dialog = await_(lambda: panel.find_window("."), "the file dialog to open again")
+    dialog = await_(lambda: panel.find_file_dialog(), "the file dialog to open again")
     run("xdotool", "windowfocus", "--sync", dialog)
     panel.keys("Escape")
     await_(lambda: panel.find_window(".") is None, "the file dialog to close")
@@ -443,12 +453,11 @@ def file_dialog(start, artifacts):
     files = panel.files
     tone(f"{files}/a.wav", 440, 0.3)
     tone(f"{files}/short.wav", 550, 0.3)
-    title = "再生用にファイルを開く"
 
     panel.type_into_file1("unchanged")
     dialog = panel.open_file_dialog()
     check(role(dialog) == "GtkFileChooserDialog", "Browse opens GTK's file chooser")
-    check(run("xdotool", "getwindowname", dialog).strip() == title, "with the system's title")
+    check(run("xdotool", "getwindowname", dialog).strip() == FILE_DIALOG_TITLE, "with the system's title")
     panel.keys("Escape")
     await_(lambda: panel.find_window(".") is None, "Cancel to close the dialog")
     panel.keys("alt+1")
@@ -477,7 +486,7 @@ def file_dialog(start, artifacts):
 
     panel = start(without_gtk=True)
     dialog = panel.open_file_dialog()
-    check(role(dialog) is None and run("xdotool", "getwindowname", dialog).strip() == title,
+    check(role(dialog) is None and run("xdotool", "getwindowname", dialog).strip() == FILE_DIALOG_TITLE,
           "without GTK, Browse opens FLTK's chooser with the system's title")
     panel.keys("Escape")
     await_(lambda: panel.find_window(".") is None, "the chooser to close")
