@@ -10,11 +10,13 @@ files=$(mktemp -d)
 trap 'rm -rf "$files"; /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 sox -n -r 44100 -c 2 -b 16 "$files/tone.wav" synth 3 sine 440
 
-# Waits up to 15 s for the probe's lines matching $1 to read $2.
+# Waits up to 15 s for the probe's lines matching $1 to read $2. A probe run
+# that Wine itself crashes (seen once in 16 runs, while the panel reset) tells
+# nothing, and the next one is asked.
 await_probe() {
   local state
   for _ in $(seq 150); do
-    state=$(wine "$probe" 2>/dev/null | tr -d '\r' | grep -E "$1" | tr '\n' ' ')
+    state=$(wine "$probe" 2>/dev/null | tr -d '\r' | grep -E "$1" | tr '\n' ' ' || true)
     [ "$state" = "$2" ] && return 0
     sleep 0.1
   done
