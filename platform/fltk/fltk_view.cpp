@@ -46,11 +46,6 @@ HWND WindowOf(Fl_Widget *widget)
     return static_cast<HWND>(widget->user_data());
 }
 
-std::string Utf8(const std::string &ansi)
-{
-    return AnsiToDisplay(ansi);
-}
-
 // Labels show '&' as an underline under the next letter, like Windows'.
 class Label : public Fl_Box {
 public:
@@ -152,7 +147,7 @@ void Sync(HWND window, Fl_Widget *widget)
         widget->activate();
     else
         widget->deactivate();
-    std::string text = Utf8(window->text);
+    std::string text = AnsiToDisplay(window->text);
     switch (window->kind) {
     case WindowKind::Edit:
         // Setting an unchanged value would move the cursor the user is typing at.
@@ -301,7 +296,7 @@ void FltkView::Build(HWND dialog)
     window->user_data(dialog);
     window->callback(CloseBox);
     window->size_range(window->w(), window->h(), window->w(), window->h());
-    window->copy_label(Utf8(dialog->text).c_str());
+    window->copy_label(AnsiToDisplay(dialog->text).c_str());
     for (auto &control : dialog->children) {
         Fl_Widget *widget = MakeWidget(control.get());
         control->viewData = widget;

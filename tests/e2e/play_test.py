@@ -47,6 +47,26 @@ def check(condition, message):
     print("ok:", message)
 
 
+def visible_windows(name):
+    """The visible windows whose name matches the pattern."""
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True,
+                          text=True).stdout.split()
+
+
+def set_clipboard(text):
+    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(errors="surrogateescape"), check=True)
+
+
+def typed_until_read_back(put, read, text, where):
+    """Puts text in by typing, reads it back and types it again when it
+    differs (see Panel.type_into_file1), at most three times."""
+    for _ in range(3):
+        put()
+        if read() == text:
+            return
+    sys.exit(f"FAILED: {text!r} could not be typed into {where}")
+
+
 def tone(path, hz, seconds):
     """A stereo 16-bit sine at half of full scale, written by sox."""
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", str(seconds), "sine", str(hz),
@@ -109,9 +129,7 @@ class Panel:
     def find(self):
         if self.process.poll() is not None:
             sys.exit(f"FAILED: the program ended ({self.process.returncode}) before it showed the panel")
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^SOLVANE$"],
-                               capture_output=True, text=True)
-        return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+        return next(iter(visible_windows("^SOLVANE$")), None)
 
     def keys(self, *keys):
         run("xdotool", "key", "--delay", "30", *keys)
@@ -147,14 +165,11 @@ class Panel:
         keyboard map lacks by mapping it to a spare key for a moment; on a busy
         machine the program may read that key after the map has moved on, so
         the field is read back and typed again when it differs."""
-        for _ in range(3):
-            self.field(["alt+1"], path)
-            if self.clipboard_of_focused_field() == path:
-                return
-        sys.exit(f"FAILED: {path!r} could not be typed into track 1's field")
+        typed_until_read_back(lambda: self.field(["alt+1"], path), self.clipboard_of_focused_field, path,
+                              "track 1's field")
 
     def paste_into_file1(self, path):
-        subprocess.run(["xclip", "-selection", "clipboard"], input=path.encode(errors="surrogateescape"), check=True)
+        set_clipboard(path)
         self.keys("alt+1", "BackSpace", "ctrl+v")
 
     def browse_into_file1(self, path):
@@ -164,23 +179,22 @@ class Panel:
         self.paste_into_location(path)
         self.accept_location()
 
-    def browse_in_fltk_chooser(self, start, accepted=True):
+    def browse_in_fltk_chooser(self, start):
         """Chooses a file in FLTK's chooser (where GTK is missing) by pasting
         the start of its name into the name field (the chooser acts on each
         typed '/') and typing the last letter, for the chooser to complete
         the name."""
         self.open_file_dialog()
-        subprocess.run(["xclip", "-selection", "clipboard"], input=start[:-1].encode(), check=True)
+        set_clipboard(start[:-1])
         self.keys("ctrl+a", "ctrl+v")
         self.type(start[-1])
         self.keys("Return")
-        if accepted:
-            await_(lambda: self.find_window(".") is None, "the file dialog to close")
+        await_(lambda: self.find_window(".") is None, "the file dialog to close")
 
     def open_file_dialog(self):
         """Clicks track 1's Browse and returns the dialog's window once shown."""
         self.click(*BROWSE1)
-        dialog = await_(lambda: self.find_file_dialog(), "the file dialog")
+        dialog = await_(self.find_file_dialog, "the file dialog")
         run("xdotool", "windowfocus", "--sync", dialog)
         return dialog
 
@@ -188,16 +202,18 @@ class Panel:
         """Types path into the GTK file chooser's location field. Its inline
         completion works in the background and may land among the typed
         letters: the field is read back and typed again when it differs."""
-        for _ in range(3):
+        def put():
             self.keys("ctrl+l", "ctrl+a", "BackSpace")
             self.type(path)
+
+        def read():
             self.keys("ctrl+a", "ctrl+c", "End")
-            if run("xclip", "-o", "-selection", "clipboard") == path:
-                return
-        sys.exit(f"FAILED: {path!r} could not be typed into the file chooser")
+            return run("xclip", "-o", "-selection", "clipboard")
+
+        typed_until_read_back(put, read, path, "the file chooser")
 
     def paste_into_location(self, path):
-        subprocess.run(["xclip", "-selection", "clipboard"], input=path.encode(), check=True)
+        set_clipboard(path)
         self.keys("ctrl+l", "ctrl+a", "ctrl+v")
 
     def accept_location(self, taken=None):
@@ -217,7 +233,7 @@ class Panel:
     def find_file_dialog(self):
         """The file dialog's window once shown, found by the system's title
         (xdotool's name search does not match its Japanese)."""
-        for window in self.visible_windows():
+        for window in visible_windows("."):
             name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
             if window != self.window and name.strip() == FILE_DIALOG_TITLE:
                 return window
@@ -225,9 +241,7 @@ class Panel:
 
     def find_window(self, name):
         """A visible window other than the panel whose name matches."""
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
-        others = [w for w in found.stdout.split() if w != self.window]
-        return others[0] if others else None
+        return next((w for w in visible_windows(name) if w != self.window), None)
 
     def await_box(self, caption):
         return await_(lambda: self.find_window(f"^{caption}$"), f"a box captioned {caption}")
@@ -235,12 +249,8 @@ class Panel:
     def close_box(self, box):
         run("xdotool", "windowfocus", "--sync", box)
         self.keys("Return")
-        await_(lambda: self.find_window(f"^{box}$") is None and box not in self.visible_windows(), "the box to close")
+        await_(lambda: box not in visible_windows("."), "the box to close")
         run("xdotool", "windowfocus", "--sync", self.window)
-
-    def visible_windows(self):
-        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
-                              text=True).stdout.split()
 
     def play_track1(self):
         """Plays track 1 to its end and returns the pitch heard."""
