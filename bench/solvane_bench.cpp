@@ -3,15 +3,18 @@
 // mode prints one "figure value" line per run; run_bench.py aggregates.
 //
 // usage: solvane_bench MODE [FILE]
+//        solvane_bench device SECONDS RATE FILE FILE FILE
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -244,6 +247,57 @@ void Load(const std::string &file, const char *rate, bool playbin)
     }
 }
 
+// Plays three files at a rate on the output the program chooses (the sound
+// server where there is one) for a time, and reports the CPU it took.
+void PlayOnDevice(const std::vector<std::string> &files, const char *rate, double seconds)
+{
+    Panel p;
+    for (int i = 0; i < 3; i++) {
+        p.Set(IDC_FILE1 + i, files[i]);
+        p.Set(IDC_RATE1 + i, rate);
+    }
+    p.Press(IDC_PLAY);
+    p.RunFor(1);
+    double cpu = CpuSeconds();
+    auto start = std::chrono::steady_clock::now();
+    p.RunFor(seconds);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Report("device_cpu_percent", (CpuSeconds() - cpu) / wall * 100);
+}
+
+// Plays a tone on track 1 on the output the program chooses and moves its
+// volume bar, balance bar and rate spinner in turns, 20 times each, a step
+// there and back; prints each move with its CLOCK_MONOTONIC time, for a
+// recorder of the sound server to find when it was heard.
+void DeviceControls(const std::string &file)
+{
+    Panel p;
+    p.Set(IDC_FILE1, file);
+    p.Press(IDC_PLAY);
+    p.RunFor(1);
+    HWND volume = GetDlgItem(p.panel, IDC_VOLUME1), balance = GetDlgItem(p.panel, IDC_BALANCE1);
+    HWND spinner = GetDlgItem(p.panel, IDC_RATESPIN1);
+    auto report = [](const char *control) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("%s %.6f\n", control, now.tv_sec + now.tv_nsec / 1e9);
+        std::fflush(stdout);
+    };
+    for (int run = 0; run < 40; run++) {
+        bool back = run % 2 == 1;
+        p.Send(WM_HSCROLL, back ? SB_LINELEFT : SB_LINERIGHT, (LPARAM)volume);
+        report("volume");
+        p.RunFor(0.25);
+        p.Send(WM_HSCROLL, back ? SB_LINELEFT : SB_LINERIGHT, (LPARAM)balance);
+        report("balance");
+        p.RunFor(0.25);
+        p.Send(WM_VSCROLL, MAKEWPARAM(back ? SB_LINEDOWN : SB_LINEUP, 0), (LPARAM)spinner);
+        p.Send(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), (LPARAM)spinner);
+        report("spinner");
+        p.RunFor(0.25);
+    }
+}
+
 // The reset that the end of the last track brings, timed inside the handler.
 double lastHandlerMs;
 INT_PTR CALLBACK TimedPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
@@ -281,7 +335,8 @@ int main(int argc, char **argv)
     // The load is measured on the clocked silent output, like its reference;
     // everything else on captured sound.
     bool load = mode.rfind("load", 0) == 0;
-    setenv("SOLVANE_AUDIO", load ? "null" : ("capture:" + captureDir).c_str(), 1);
+    if (mode.rfind("device", 0) != 0)
+        setenv("SOLVANE_AUDIO", load ? "null" : ("capture:" + captureDir).c_str(), 1);
     HeadlessView view;
     SetView(&view);
     RegisterFilterGraph();
@@ -302,6 +357,10 @@ int main(int argc, char **argv)
         Load(file, mode == "load-100" ? "100" : "200", false);
     else if (mode == "load-playbin")
         Load(file, "100", true);
+    else if (mode == "device" && argc == 7)
+        PlayOnDevice({argv[4], argv[5], argv[6]}, argv[3], std::atof(argv[2]));
+    else if (mode == "device-controls")
+        DeviceControls(file);
     else if (mode == "reset")
         Reset(file);
     else

@@ -1,88 +1,172 @@
 #include "media/audio_output.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <vector>
 
+#include "media/audio_stage.h"
 #include "media/capture.h"
 #include "media/debug.h"
+#include "media/teardown.h"
 
 namespace {
 
-enum class Output { Device, Silent, Capture };
-
-struct Choice {
-    Output output = Output::Silent;
-    std::string device;     // the sink factory, for Output::Device
-    std::string captureDir; // for Output::Capture
-};
-
-// Whether a sink of this factory can open its device here.
-bool DeviceOpens(const char *factory)
+GQuark StageQuark()
 {
-    GstElement *sink = gst_element_factory_make(factory, nullptr);
-    if (sink == nullptr)
-        return false;
-    bool opens = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-    gst_element_set_state(sink, GST_STATE_NULL);
-    gst_object_unref(sink);
-    return opens;
+    static GQuark quark = g_quark_from_static_string("solvane-output-stage");
+    return quark;
 }
 
-Choice Choose()
+GQuark SilencedQuark()
 {
-    Choice choice;
+    static GQuark quark = g_quark_from_static_string("solvane-output-silenced");
+    return quark;
+}
+
+// A device's buffer: at 80 ms three tracks play through a sound server
+// without an underflow while every core is busy, and a level or rate change
+// is still heard within about 55 ms. It is refilled every 10 ms.
+const gint64 DEVICE_BUFFER_US = 80000;
+const gint64 DEVICE_REFILL_US = 10000;
+
+GstElement *MakeDevice(const char *factory)
+{
+    GstElement *sink = MakeElement(factory);
+    if (sink != nullptr)
+        g_object_set(sink, "buffer-time", DEVICE_BUFFER_US, "latency-time", DEVICE_REFILL_US, nullptr);
+    return sink;
+}
+
+GstElement *MakeSilent()
+{
+    GstElement *sink = MakeElement("fakesink");
+    if (sink != nullptr)
+        g_object_set(sink, "sync", TRUE, nullptr);
+    return sink;
+}
+
+// Says once, not for every file, when the sound goes silent or comes back.
+void ReportSilence(bool silent)
+{
+    static std::atomic<int> reported{-1}; // nothing yet
+    int before = reported.exchange(silent);
+    if (silent && before != 1)
+        std::fprintf(stderr, "solvane: no audio device; playing into a silent output\n");
+    else if (!silent && before == 1)
+        std::fprintf(stderr, "solvane: the audio device is back\n");
+}
+
+// The outputs to try in turn.
+std::vector<GstElement *> OutputCandidates(const std::string &name)
+{
     const char *setting = std::getenv("SOLVANE_AUDIO");
     std::string value = setting != nullptr ? setting : "";
     if (value == "null")
-        return choice;
-    if (value.rfind("capture:", 0) == 0) {
-        choice.output = Output::Capture;
-        choice.captureDir = value.substr(8);
-        return choice;
-    }
-    for (const char *factory : {"pulsesink", "alsasink"}) {
-        if (DeviceOpens(factory)) {
-            choice.output = Output::Device;
-            choice.device = factory;
-            return choice;
-        }
-    }
-    std::fprintf(stderr, "solvane: no audio device; playing into a silent output\n");
-    return choice;
+        return {MakeSilent()};
+    if (value.rfind("capture:", 0) == 0)
+        return {MakeCaptureSink(value.substr(8) + "/" + name + ".wav")};
+    return {MakeDevice("pulsesink"), MakeDevice("alsasink"), MakeSilent()};
 }
 
-const Choice &OutputChoice()
+// Whether the output's device opens. Tried before the output joins the
+// bin: a child that fails its state change would take the bin's own with it.
+bool Opens(GstElement *output)
 {
-    static std::once_flag once;
-    static Choice choice;
-    std::call_once(once, [] { choice = Choose(); });
-    return choice;
+    if (gst_element_set_state(output, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE)
+        return true;
+    gst_element_set_state(output, GST_STATE_NULL);
+    return false;
+}
+
+// A lost output's input: each buffer waits for its time on the pipeline's
+// clock, as the device would have played it, and goes no further; the end
+// is reported in the output's name. The audio stage's timeline starts at
+// running time zero, so a buffer's timestamp is its running time.
+GstPadProbeReturn PaceSilently(GstPad *pad, GstPadProbeInfo *info, gpointer)
+{
+    GstElement *output = GST_PAD_PARENT(pad);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstClockTime running = GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info));
+        GstClock *clock = gst_element_get_clock(output);
+        if (clock != nullptr && GST_CLOCK_TIME_IS_VALID(running)) {
+            GstClockID due = gst_clock_new_single_shot_id(clock, gst_element_get_base_time(output) + running);
+            gst_clock_id_wait(due, nullptr);
+            gst_clock_id_unref(due);
+        }
+        if (clock != nullptr)
+            gst_object_unref(clock);
+        return GST_PAD_PROBE_DROP;
+    }
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+        gst_element_post_message(output, gst_message_new_eos(GST_OBJECT(output)));
+        return GST_PAD_PROBE_DROP;
+    }
+    return GST_PAD_PROBE_PASS;
+}
+
+// A sink whose device went away may hold a buffer, waiting to be played
+// again; a flush lets it go. Without async the flush does not take the
+// pipeline back to prerolling, and without a time reset the clock's base
+// stays.
+void ReleaseHeldBuffer(GstElement *output)
+{
+    g_object_set(output, "async", FALSE, nullptr);
+    GstPad *input = gst_element_get_static_pad(output, "sink");
+    GstEvent *segment = gst_pad_get_sticky_event(input, GST_EVENT_SEGMENT, 0);
+    gst_pad_send_event(input, gst_event_new_flush_start());
+    gst_pad_send_event(input, gst_event_new_flush_stop(FALSE));
+    if (segment != nullptr)
+        gst_pad_send_event(input, segment); // the flush took it
+    gst_object_unref(input);
 }
 
 } // namespace
 
-GstElement *MakeAudioOutput(const std::string &name)
+bool AttachAudioOutput(GstElement *bin, GstElement *from, const std::string &name, GstElement *stage)
 {
-    const Choice &choice = OutputChoice();
-    switch (choice.output) {
-    case Output::Device: {
-        GstElement *sink = MakeElement(choice.device.c_str());
-        if (sink == nullptr)
-            return nullptr;
-        // A short device buffer, so that level and rate changes are heard
-        // within about 50 ms.
-        g_object_set(sink, "buffer-time", (gint64)40000, "latency-time", (gint64)10000, nullptr);
-        return sink;
+    std::vector<GstElement *> candidates = OutputCandidates(name);
+    GstElement *attached = nullptr;
+    for (GstElement *candidate : candidates) {
+        if (candidate == nullptr)
+            continue;
+        gst_object_ref_sink(candidate);
+        if (attached == nullptr && Opens(candidate)) {
+            g_object_set_qdata(G_OBJECT(candidate), StageQuark(), stage);
+            gst_bin_add(GST_BIN(bin), candidate);
+            gst_element_link(from, candidate);
+            gst_element_sync_state_with_parent(candidate);
+            attached = candidate;
+        }
+        gst_object_unref(candidate);
     }
-    case Output::Capture:
-        return MakeCaptureSink(choice.captureDir + "/" + name + ".wav");
-    case Output::Silent:
-        break;
-    }
-    GstElement *sink = MakeElement("fakesink");
-    if (sink == nullptr)
-        return nullptr;
-    g_object_set(sink, "sync", TRUE, nullptr);
-    return sink;
+    if (candidates.size() > 1 && attached != nullptr)
+        ReportSilence(attached == candidates.back());
+    return attached != nullptr;
+}
+
+bool IsAudioOutput(GstObject *object)
+{
+    return g_object_get_qdata(G_OBJECT(object), StageQuark()) != nullptr;
+}
+
+void SilenceLostOutput(GstElement *output)
+{
+    // Several errors come from a device that went away; the first one acts.
+    if (g_object_get_qdata(G_OBJECT(output), SilencedQuark()) != nullptr)
+        return;
+    g_object_set_qdata(G_OBJECT(output), SilencedQuark(), output);
+    GST_WARNING_OBJECT(output, "the audio device went away; playing on silently");
+    SetStageOutputLost(static_cast<GstElement *>(g_object_get_qdata(G_OBJECT(output), StageQuark())));
+    GstPad *input = gst_element_get_static_pad(output, "sink");
+    gst_pad_add_probe(input, (GstPadProbeType)(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      PaceSilently, nullptr, nullptr);
+    gst_object_unref(input);
+    // Not on this thread: it may be the one the sink holds, or hold the
+    // device's lock that the sink waits for.
+    gst_object_ref(output);
+    TearDownLater([output] {
+        ReleaseHeldBuffer(output);
+        gst_object_unref(output);
+    });
 }

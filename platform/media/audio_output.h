@@ -1,7 +1,9 @@
-// Where the graphs' sound goes, chosen once per process: the desktop's sound
-// server or ALSA; a silent output paced in real time when there is no device
-// (or SOLVANE_AUDIO=null); WAV files on one shared timeline with
-// SOLVANE_AUDIO=capture:DIR.
+// Where a rendered file's sound goes. The device is the desktop's sound
+// server, else ALSA; when neither opens, a silent output paced in real time
+// plays instead, so the graph still runs to its end. The choice is made for
+// every file rendered, so a server that comes back is heard from the next
+// render on. SOLVANE_AUDIO=null asks for the silent output,
+// SOLVANE_AUDIO=capture:DIR for WAV files on one shared timeline.
 #ifndef SOLVANE_MEDIA_AUDIO_OUTPUT_H
 #define SOLVANE_MEDIA_AUDIO_OUTPUT_H
 
@@ -9,8 +11,20 @@
 
 #include <string>
 
-// A new sink element for one rendered file. name says which graph and file
-// it serves, for the capture file's name. Null when the element is missing here.
-GstElement *MakeAudioOutput(const std::string &name);
+// Adds an output to bin after `from` and brings it to the bin's state. name
+// says which graph and file it serves, for the capture file's name; stage is
+// the file's audio stage, which is told when the output's device goes away.
+// False when not even the silent output can be made here.
+bool AttachAudioOutput(GstElement *bin, GstElement *from, const std::string &name, GstElement *stage);
+
+// Whether a message's source is an output: a device that does not open or
+// goes away reports it from there, and that is no fault of the file.
+bool IsAudioOutput(GstObject *object);
+
+// Any thread, after the output's device went away while it played: its input
+// is paced by the pipeline's clock and dropped from now on, and its end of
+// stream is reported as if it had played, so the graph goes on silently to
+// the file's end.
+void SilenceLostOutput(GstElement *output);
 
 #endif

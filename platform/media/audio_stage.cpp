@@ -15,6 +15,7 @@ struct AudioStage {
     // Written by any thread, read by the streaming thread once a slice.
     std::atomic<double> requestedRate;
     std::atomic<float> leftGain, rightGain;
+    std::atomic<bool> outputLost;
     double appliedRate;
     guint64 outFrames; // since the stream started: the output timeline
     bool segmentSent;
@@ -111,7 +112,10 @@ GstFlowReturn PushResampled(AudioStage *self, const float *input, gsize inFrames
     GST_BUFFER_PTS(output) = gst_util_uint64_scale_int(self->outFrames, GST_SECOND, rate);
     self->outFrames += outFrames;
     GST_BUFFER_DURATION(output) = gst_util_uint64_scale_int(self->outFrames, GST_SECOND, rate) - GST_BUFFER_PTS(output);
-    return gst_pad_push(self->src, output);
+    GstFlowReturn flow = gst_pad_push(self->src, output);
+    // A lost output refuses, or lets go of, what it held.
+    bool refused = flow == GST_FLOW_ERROR || flow == GST_FLOW_FLUSHING;
+    return refused && self->outputLost.load() ? GST_FLOW_OK : flow;
 }
 
 // The fewest input frames, at least one, that let the resampler give `out`
@@ -251,6 +255,7 @@ static void audio_stage_init(AudioStage *self)
     new (&self->requestedRate) std::atomic<double>(1.0);
     new (&self->leftGain) std::atomic<float>(1.0f);
     new (&self->rightGain) std::atomic<float>(1.0f);
+    new (&self->outputLost) std::atomic<bool>(false);
     self->appliedRate = 1.0;
     self->resampler = nullptr;
     self->outFrames = 0;
@@ -272,4 +277,9 @@ void SetStageGains(GstElement *stage, float left, float right)
     auto *self = reinterpret_cast<AudioStage *>(stage);
     self->leftGain.store(left);
     self->rightGain.store(right);
+}
+
+void SetStageOutputLost(GstElement *stage)
+{
+    reinterpret_cast<AudioStage *>(stage)->outputLost.store(true);
 }

@@ -15,5 +15,8 @@ GstElement *MakeAudioStage();
 // a gain of 1.0 leaves a channel as it is.
 void SetStageRate(GstElement *stage, double factor);
 void SetStageGains(GstElement *stage, float left, float right);
+// Any thread: the output's device went away. What it refuses from now on
+// is dropped, so the stream goes on to its end.
+void SetStageOutputLost(GstElement *stage);
 
 #endif

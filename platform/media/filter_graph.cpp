@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "media/audio_output.h"
 #include "media/debug.h"
 #include "media/event_queue.h"
 #include "media/render_errors.h"
@@ -76,6 +77,11 @@ private:
 
 FilterGraph::FilterGraph() : serial_(nextSerial++), pipeline_(gst_pipeline_new(nullptr))
 {
+    // Not the device's clock: a graph whose device goes away plays on, on a
+    // clock that goes on too.
+    GstClock *clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline_), clock);
+    gst_object_unref(clock);
     GstBus *bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, OnBusMessage, this, nullptr);
     gst_object_unref(bus);
@@ -293,6 +299,15 @@ GstBusSyncReply FilterGraph::OnBusMessage(GstBus *, GstMessage *message, gpointe
 
 void FilterGraph::PipelineError(GstMessage *message)
 {
+    // A device that does not open makes the file play silently; one that
+    // goes away while it plays, too.
+    GstObject *source = GST_MESSAGE_SRC(message);
+    if (IsAudioOutput(source)) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (rendering_ == nullptr)
+            SilenceLostOutput(GST_ELEMENT(source));
+        return;
+    }
     GError *error = nullptr;
     gchar *details = nullptr;
     gst_message_parse_error(message, &error, &details);

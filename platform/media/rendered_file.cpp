@@ -124,7 +124,7 @@ GstPad *RenderedFile::BuildAudioPath()
     // To the stage's stereo float, then to whatever rate and format the
     // output takes.
     GstElement *path[] = {MakeElement("audioconvert"), MakeAudioStage(), MakeElement("audioresample"),
-                          MakeElement("audioconvert"), MakeAudioOutput(outputName_)};
+                          MakeElement("audioconvert")};
     bool complete = true;
     for (GstElement *element : path)
         complete &= element != nullptr;
@@ -141,6 +141,8 @@ GstPad *RenderedFile::BuildAudioPath()
         gst_bin_add(GST_BIN(bin_), element);
     for (size_t i = 0; i + 1 < std::size(path); i++)
         gst_element_link(path[i], path[i + 1]);
+    if (!AttachAudioOutput(bin_, outConvert, outputName_, stage))
+        return nullptr; // the elements stay in the bin, unlinked to the file
 
     GstPad *input = gst_element_get_static_pad(convert, "sink");
     gulong probe = gst_pad_add_probe(input, (GstPadProbeType)(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),

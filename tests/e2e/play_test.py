@@ -116,7 +116,8 @@ class Panel:
         self.captures = tempfile.mkdtemp(prefix="solvane-capture-")
         # The file chooser's recent files go to a folder of the test's own.
         env = dict(os.environ, SOLVANE_AUDIO="capture:" + self.captures,
-                   XDG_DATA_HOME=tempfile.mkdtemp(prefix="solvane-data-"), **settings)
+                   XDG_DATA_HOME=tempfile.mkdtemp(prefix="solvane-data-"))
+        env.update(settings)
         command = [program]
         if without_gtk:
             libraries = glob.glob("/usr/lib/*/libgtk-3.so.0")

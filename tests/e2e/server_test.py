@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""The Linux program playing through a real sound server: a private
+PulseAudio with a null sink, its monitor recorded. Each scenario starts its
+own server and program and waits for what it waits for, with a time limit.
+
+usage: server_test.py SOLVANE SCENARIO   (on a display: scripts/virtual-display)
+"""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
+from play_test import PLAY, VOLUME1_LEFT_ARROW, Panel, await_, check, tone  # noqa: E402
+from sound_server import RATE, PulseServer, Recorder, clicks, dropouts, tone_levels  # noqa: E402
+
+
+def decibels(amplitude):
+    return 20 * math.log10(amplitude) if amplitude > 0 else -200.0
+
+
+def heard_span(levels, threshold=0.1):
+    """The first and one past the last 5 ms window where a tone sounds, in seconds."""
+    loud = [i for i, level in enumerate(levels) if level > threshold]
+    return (loud[0] * 0.005, (loud[-1] + 1) * 0.005) if loud else (None, None)
+
+
+def steady_level(levels, span):
+    """A tone's amplitude in the middle of where it sounds."""
+    first, last = int(span[0] / 0.005) + 20, int(span[1] / 0.005) - 20
+    middle = sorted(levels[first:last])
+    return middle[len(middle) // 2]
+
+
+def start_program(program, files, server, **settings):
+    """The program as a client of the server, on the device it chooses."""
+    session = {name: server.env()[name] for name in ("XDG_RUNTIME_DIR", "HOME")}
+    return Panel(program, files, SOLVANE_AUDIO="", **session, **settings)
+
+
+def play_until_reset(panel, what):
+    """Presses Play and waits for the panel to reset; the seconds it played."""
+    pressed = time.monotonic()
+    panel.keys("alt+p")
+    await_(lambda: not panel.shown_enabled(PLAY), "Play to show disabled")
+    await_(lambda: panel.shown_enabled(PLAY), what, 15)
+    return time.monotonic() - pressed
+
+
+def levels_and_delays(program, files):
+    """Three tracks: track 1 a step quieter and at its right end of balance,
+    tracks 2 and 3 half a second apart, track 3 at rate 150."""
+    with PulseServer() as server:
+        recorder = Recorder(server)
+        panel = start_program(program, files, server)
+        panel.field(["alt+1"], f"{files}/400.wav")
+        panel.field(["alt+2"], f"{files}/600.wav")
+        panel.field(["alt+3"], f"{files}/800.wav")
+        panel.field(["alt+d"], "0.5")
+        panel.keys("Tab", "BackSpace")
+        panel.type("0.5")
+        panel.field(["alt+r"], "100")
+        panel.keys("Tab", "Tab", "BackSpace")
+        panel.type("150")
+        panel.click(*VOLUME1_LEFT_ARROW)  # -6 dB
+        panel.keys("alt+b", "Next", "Next", "Next", "Next")  # balance to its right end
+        start = recorder.frames()
+        play_until_reset(panel, "the tracks to end and the panel to reset")
+        left, right = recorder.samples(start)
+        recorder.close()
+        panel.close()
+
+    right400, right600, right1200 = (tone_levels(right, hz) for hz in (400, 600, 1200))
+    span400, span600, span1200 = (heard_span(levels) for levels in (right400, right600, right1200))
+    check(None not in span400 + span600 + span1200, "all three tracks were heard through the server")
+    step = decibels(steady_level(right400, span400)) - decibels(steady_level(right600, span600))
+    check(abs(step + 6) < 0.5, f"track 1 plays 6 dB below track 2 ({step:.2f} dB)")
+    left400 = decibels(steady_level(tone_levels(left, 400), span400))
+    check(left400 < -60, f"track 1's balance at its right end silences its left channel ({left400:.1f} dBFS)")
+    check(abs(span600[0] - span400[0] - 0.5) < 0.05, f"track 2 starts 0.5 s after track 1 "
+          f"({span600[0] - span400[0]:.3f})")
+    check(abs(span1200[0] - span600[0] - 0.5) < 0.05, f"track 3 starts 0.5 s after track 2 "
+          f"({span1200[0] - span600[0]:.3f})")
+    length = span1200[1] - span1200[0]
+    check(abs(length - 2 / 1.5) < 0.05, f"track 3 at rate 150 plays 800 Hz at 1200 Hz for {length:.2f} s")
+    stray = steady_level(tone_levels(right, 800), span1200)
+    check(stray < 0.01, f"no 800 Hz: track 3 is heard only at its rate ({decibels(stray):.1f} dBFS)")
+
+
+def loop(program, files):
+    """Loop plays a short track again and again through the server."""
+    with PulseServer() as server:
+        recorder = Recorder(server)
+        panel = start_program(program, files, server)
+        panel.field(["alt+1"], f"{files}/short.wav")
+        start = recorder.frames()
+        panel.keys("alt+l", "alt+p")
+        # 0.3 s a replay: three replays are 0.9 s of sound.
+        await_(lambda: len([level for level in tone_levels(recorder.samples(start)[0], 400) if level > 0.1]) > 180,
+               "three replays heard")
+        panel.keys("alt+l")
+        await_(lambda: panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
+        recorder.close()
+        panel.close()
+
+
+def server_goes_and_comes_back(program, files):
+    """The server goes away while a track plays, is away at the next Play,
+    and comes back for the one after."""
+    server = PulseServer().start()
+    try:
+        recorder = Recorder(server)
+        panel = start_program(program, files, server)
+        panel.field(["alt+1"], f"{files}/long.wav")
+        start = recorder.frames()
+        pressed = time.monotonic()
+        panel.keys("alt+p")
+        await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], 400) or [0]) > 0.1, "the track heard")
+        recorder.close()
+        server.stop()
+        await_(lambda: panel.shown_enabled(PLAY), "the panel to reset at the track's end", 15)
+        played = time.monotonic() - pressed
+        check(played > 3.8, f"the track went on silently to its end ({played:.1f} s of 4)")
+        check(panel.find_window(".") is None, "no box when the server went away")
+
+        played = play_until_reset(panel, "the panel to reset after a silent play")
+        check(played > 3.8, f"with no server the track played silently to its end ({played:.1f} s)")
+        check(panel.find_window(".") is None, "no box saying the file is bad when the server is away")
+
+        server.start()
+        recorder = Recorder(server)
+        start = recorder.frames()
+        panel.keys("alt+p")
+        await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], 400) or [0]) > 0.1,
+               "the next Play heard once the server is back")
+        panel.keys("alt+s")
+        recorder.close()
+        panel.close()
+    finally:
+        server.close()
+
+
+def under_load(program, files):
+    """Three tracks play while stress-ng keeps every core busy: no gap, no
+    lost tone, no click in what the server played, and no underflow."""
+    log = tempfile.mktemp(prefix="solvane-pulse-", suffix=".log")
+    with PulseServer() as server:
+        recorder = Recorder(server)
+        panel = start_program(program, files, server, GST_DEBUG="pulse:2", GST_DEBUG_FILE=log,
+                              GST_DEBUG_NO_COLOR="1")
+        for key, hz in (("alt+1", 400), ("alt+2", 600), ("alt+3", 1000)):
+            panel.field([key], f"{files}/{hz}-long.wav")
+        start = recorder.frames()
+        panel.keys("alt+p")
+        await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], 1000) or [0]) > 0.05, "all three heard")
+        loaded = recorder.frames() - start
+        subprocess.run(["stress-ng", "--cpu", "4", "--timeout", "12", "-q"], check=True)
+        unloaded = recorder.frames() - start
+        panel.keys("alt+s")  # before the files' end, where a stream runs dry by design
+        await_(lambda: panel.shown_enabled(PLAY), "Stop to take effect")
+        left, _ = recorder.samples(start)
+        recorder.close()
+        panel.close()
+    underflows = open(log).read().count("Got underflow") if os.path.exists(log) else 0
+    check(underflows == 0, f"no underflow under load ({underflows})")
+    gaps = dropouts(left, (400, 600, 1000))
+    check(not gaps, f"no tone lost under load ({ {hz: times[:3] for hz, times in gaps.items()} })")
+    # Clicks are looked for while the load ran, where all three play steadily.
+    found = clicks(left[loaded:unloaded])
+    check(not found, f"no click under load ({found[:3]})")
+
+
+SCENARIOS = {"levels_and_delays": levels_and_delays, "loop": loop,
+             "server_goes_and_comes_back": server_goes_and_comes_back, "under_load": under_load}
+
+
+def main(program, scenario):
+    files = tempfile.mkdtemp(prefix="solvane-server-")
+    for hz in (400, 600, 800):
+        tone(f"{files}/{hz}.wav", hz, 2.0)
+    for hz in (400, 600, 1000):  # at a third of full scale, so that the three together never clip
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", f"{files}/{hz}-long.wav", "synth", "16",
+                        "sine", str(hz), "vol", "0.3"], check=True)
+    tone(f"{files}/long.wav", 400, 4.0)
+    tone(f"{files}/short.wav", 400, 0.3)
+    SCENARIOS[scenario](program, files)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:3])
