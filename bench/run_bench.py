@@ -12,6 +12,10 @@ import sys
 import tempfile
 import time
 
+import through_server
+
+SEMITONE_UP = "105.9463094359295354"
+
 
 def tone(path, seconds, hz=440):
     """A stereo 16-bit sine at half of full scale, written by sox."""
@@ -81,7 +85,7 @@ def row(figure, ours, reference, goal):
             return "-"
         return f"{statistics.median(values):.1f} (worst {max(values):.1f})"
     ratio = "-"
-    if ours and reference:
+    if ours and reference and statistics.median(reference) > 0:
         ratio = f"{statistics.median(ours) / statistics.median(reference):.2f}"
     return f"| {figure} | {show(ours)} | {show(reference)} | {ratio} | {goal} |"
 
@@ -140,19 +144,40 @@ def main(build, output):
     rows.append(row("StopAll and the next renders together (ms)", both, [], "<= 20"))
     rows.append(row("spinner release to the new pitch in the captured sound (ms)",
                     bench(build, "spinner", long_wav)["spinner_to_pitch_ms"], [], "<= 30"))
-    for rate in ("100", "200"):
+    for rate in ("100", SEMITONE_UP, "200"):
         # Taken in turns, so that a busy moment of the machine weighs on both.
         loads, references = [], []
         for _ in range(5):
             loads.append(bench(build, f"load-{rate}", mp3))
             references.append(bench(build, "load-playbin", mp3))
-        rows.append(row(f"CPU, three MP3 tracks at rate {rate} (% of one core)",
+        rows.append(row(f"CPU, three MP3 tracks at rate {rate[:5]} (% of one core)",
                         [l["cpu_percent"][0] for l in loads], [r["playbin_cpu_percent"][0] for r in references],
                         "<= 4"))
-        rows.append(row(f"RSS, three MP3 tracks at rate {rate} (MB)", [l["rss_mb"][0] for l in loads],
+        rows.append(row(f"RSS, three MP3 tracks at rate {rate[:5]} (MB)", [l["rss_mb"][0] for l in loads],
                         [r["playbin_rss_mb"][0] for r in references], "<= 40"))
     rows.append(row("OnTrackEvent reset with three stopped graphs (ms)", bench(build, "reset", short_wav)["reset_ms"],
                     [], "<= 5"))
+
+    through_server.prepare(files)
+    for control, delays in sorted(through_server.control_latencies(build, files).items()):
+        rows.append(row(f"{control} move to its change heard in the sound server's monitor (ms, 20 moves)", delays,
+                        [], "<= 60"))
+    for rate in ("100", SEMITONE_UP):
+        ours, references = [], []
+        for _ in range(5):
+            figures = through_server.server_cpu(build, files, rate)
+            ours.append(figures[0])
+            references.append(figures[1])
+        rows.append(row(f"CPU through the sound server, three MP3 tracks at rate {rate[:5]}; reference three "
+                        "gst-play-1.0 at 100 (% of one core)", ours, references, "<= reference"))
+    runs = {True: [], False: []}
+    for _ in range(5):
+        for ours in (True, False):
+            runs[ours].append(through_server.under_load(build, files, ours))
+    rows.append(row("underflows a run, three tracks under stress-ng --cpu 4; reference three gst-play-1.0 (5 runs)",
+                    [r[0] for r in runs[True]], [r[0] for r in runs[False]], "0"))
+    rows.append(row("5 ms windows with a tone lost, same runs", [r[1] for r in runs[True]],
+                    [r[1] for r in runs[False]], "0"))
 
     cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
     memory = next(l.split()[1] for l in open("/proc/meminfo") if l.startswith("MemTotal"))

@@ -353,8 +353,8 @@ int main(int argc, char **argv)
         StopAndPlay(file);
     else if (mode == "spinner")
         SpinnerLatency(file);
-    else if (mode == "load-100" || mode == "load-200")
-        Load(file, mode == "load-100" ? "100" : "200", false);
+    else if (mode.rfind("load-", 0) == 0 && mode != "load-playbin")
+        Load(file, mode.c_str() + 5, false);
     else if (mode == "load-playbin")
         Load(file, "100", true);
     else if (mode == "device" && argc == 7)
