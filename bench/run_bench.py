@@ -105,6 +105,15 @@ and per-buffer work much as in the reference. Before the audio stage took over r
 element, each track ran nine elements and a buffer splitter after its decoder, and the figure was 5 to 7 %. Left
 open: bypassing the resampler at exactly 100 %, with a crossfade when the rate moves, would save its share there.
 
+**Through a sound server (goals: a control heard within 60 ms, no underflow under load, CPU at most the
+reference).** A private PulseAudio with a null sink, its monitor recorded by `parec` with every read time-stamped.
+The device buffer decides both: at 40 ms (refilled every 10 ms) a control was heard after 32 ms but two of three
+runs under `stress-ng --cpu 4` logged underflows; at 60 ms, 43 ms and none in three runs; at 80 ms, 53 ms and
+none; running the whole program at real-time priority (`chrt -r`) also removed them at 40 ms, but a desktop user's
+program cannot count on that priority. The buffer is 80 ms. The CPU through the server is not yet at the
+reference: the audio stage's 12.5 ms slices and the per-buffer work cost about 1.5 times what three
+`gst-play-1.0` take.
+
 **StopAll and the next renders (goal 20 ms for the three).** Stop pauses a graph, which silences its output at
 once, and a released graph is torn down on a thread of its own: joining three pipelines' streaming threads took
 7 to 9 ms on the panel's thread before. What remains is creating the three graphs and typefinding and prerolling
@@ -160,7 +169,7 @@ def main(build, output):
 
     through_server.prepare(files)
     for control, delays in sorted(through_server.control_latencies(build, files).items()):
-        rows.append(row(f"{control} move to its change heard in the sound server's monitor (ms, 20 moves)", delays,
+        rows.append(row(f"{control} move to its change heard in the sound server's monitor (ms, 40 moves)", delays,
                         [], "<= 60"))
     for rate in ("100", SEMITONE_UP):
         ours, references = [], []
@@ -184,7 +193,7 @@ def main(build, output):
     with open(output, "w") as out:
         out.write("# Benchmarks\n\n")
         out.write(f"Measured by `scripts/bench` on {time.strftime('%Y-%m-%d')}: {os.cpu_count()} cores ({cpu}), "
-                  f"{int(memory) // 1024 // 1024} GiB, {platform.platform()}, no sound card (captured or silent "
+                  f"{int(memory) // 1024 // 1024} GiB, {platform.platform()}, no sound card (captured or silent output, or a private PulseAudio server with a null sink) "
                   "output), Xvfb. Each cell is the median with the worst of the runs (20 or more; 1000 for the "
                   "cycles, 5 for the loads, each over 5 s).\n\n")
         out.write("| figure | SOLVANE | reference | ratio | goal |\n|---|---|---|---|---|\n")
