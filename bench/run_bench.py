@@ -193,8 +193,8 @@ def main(build, output):
     with open(output, "w") as out:
         out.write("# Benchmarks\n\n")
         out.write(f"Measured by `scripts/bench` on {time.strftime('%Y-%m-%d')}: {os.cpu_count()} cores ({cpu}), "
-                  f"{int(memory) // 1024 // 1024} GiB, {platform.platform()}, no sound card (captured or silent output, or a private PulseAudio server with a null sink) "
-                  "output), Xvfb. Each cell is the median with the worst of the runs (20 or more; 1000 for the "
+                  f"{int(memory) // 1024 // 1024} GiB, {platform.platform()}, no sound card (captured or silent "
+                  "output, or a private PulseAudio server with a null sink), Xvfb. Each cell is the median with the worst of the runs (20 or more; 1000 for the "
                   "cycles, 5 for the loads, each over 5 s).\n\n")
         out.write("| figure | SOLVANE | reference | ratio | goal |\n|---|---|---|---|---|\n")
         out.write("\n".join(rows) + "\n")
