@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "media/audio_stage.h"
 #include "media/capture.h"
 #include "media/debug.h"
-#include "media/teardown.h"
 
 namespace {
 
@@ -163,10 +163,11 @@ void SilenceLostOutput(GstElement *output)
                       PaceSilently, nullptr, nullptr);
     gst_object_unref(input);
     // Not on this thread: it may be the one the sink holds, or hold the
-    // device's lock that the sink waits for.
+    // device's lock that the sink waits for. Nor on the teardown thread,
+    // which may be the one reporting and must not wait for itself.
     gst_object_ref(output);
-    TearDownLater([output] {
+    std::thread([output] {
         ReleaseHeldBuffer(output);
         gst_object_unref(output);
-    });
+    }).detach();
 }

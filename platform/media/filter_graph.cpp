@@ -299,8 +299,8 @@ GstBusSyncReply FilterGraph::OnBusMessage(GstBus *, GstMessage *message, gpointe
 
 void FilterGraph::PipelineError(GstMessage *message)
 {
-    // A device that does not open makes the file play silently; one that
-    // goes away while it plays, too.
+    // An output whose device went away reports it; that is no fault of the
+    // file, and the graph plays on silently.
     GstObject *source = GST_MESSAGE_SRC(message);
     if (IsAudioOutput(source)) {
         std::lock_guard<std::mutex> hold(lock_);
