@@ -82,12 +82,15 @@ def under_load(build, files, ours):
         subprocess.run(["stress-ng", "--cpu", "4", "--timeout", "12", "-q"], check=True)
         stop = recorder.frames()
         for player in players:
-            player.kill() if not ours else player.wait()
+            if not ours:
+                player.kill()  # gst-play plays its file to the end; ours stops by itself
             player.wait()
         left, _ = recorder.samples(start, stop)
         recorder.close()
-    text = open(log).read() if os.path.exists(log) else ""
-    os.unlink(log) if os.path.exists(log) else None
+    text = ""
+    if os.path.exists(log):
+        text = open(log).read()
+        os.unlink(log)
     return text.count("Got underflow"), sum(len(gaps) for gaps in dropouts(left, tones).values())
 
 

@@ -2,6 +2,7 @@
 (its socket in a private XDG_RUNTIME_DIR), and a recorder of what it plays:
 the sink's monitor read by parec, every read time-stamped."""
 import array
+import math
 import os
 import shutil
 import subprocess
@@ -126,7 +127,6 @@ WINDOW = 240  # 5 ms: tones on multiples of 200 Hz fill it with whole periods
 
 def tone_levels(samples, hz):
     """A tone's amplitude in each 5 ms window (Goertzel)."""
-    import math
     coefficient = 2 * math.cos(2 * math.pi * hz / RATE)
     levels = []
     for start in range(0, len(samples) - WINDOW + 1, WINDOW):
