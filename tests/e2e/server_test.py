@@ -21,10 +21,13 @@ def decibels(amplitude):
     return 20 * math.log10(amplitude) if amplitude > 0 else -200.0
 
 
-def heard_span(levels, threshold=0.1):
-    """The first and one past the last 5 ms window where a tone sounds, in seconds."""
-    loud = [i for i, level in enumerate(levels) if level > threshold]
-    return (loud[0] * 0.005, (loud[-1] + 1) * 0.005) if loud else (None, None)
+def heard_span(levels, threshold=0.05, steady=4):
+    """The first and one past the last 5 ms window where a tone sounds, in
+    seconds: at least `steady` windows in a row above the threshold, as
+    another tone starting mid-window leaks into every tone's level for a
+    window."""
+    loud = [i for i in range(len(levels) - steady + 1) if min(levels[i:i + steady]) > threshold]
+    return (loud[0] * 0.005, (loud[-1] + steady) * 0.005) if loud else (None, None)
 
 
 def steady_level(levels, span):
@@ -176,13 +179,19 @@ SCENARIOS = {"levels_and_delays": levels_and_delays, "loop": loop,
              "server_goes_and_comes_back": server_goes_and_comes_back, "under_load": under_load}
 
 
+def quiet_tone(path, hz, seconds):
+    """A sine at 0.3 of full scale: three of them together never clip in the
+    server's mix, where clipping would add harmonics."""
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", str(seconds), "sine", str(hz),
+                    "vol", "0.3"], check=True)
+
+
 def main(program, scenario):
     files = tempfile.mkdtemp(prefix="solvane-server-")
     for hz in (400, 600, 800):
-        tone(f"{files}/{hz}.wav", hz, 2.0)
-    for hz in (400, 600, 1000):  # at a third of full scale, so that the three together never clip
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", f"{files}/{hz}-long.wav", "synth", "16",
-                        "sine", str(hz), "vol", "0.3"], check=True)
+        quiet_tone(f"{files}/{hz}.wav", hz, 2.0)
+    for hz in (400, 600, 1000):
+        quiet_tone(f"{files}/{hz}-long.wav", hz, 16.0)
     tone(f"{files}/long.wav", 400, 4.0)
     tone(f"{files}/short.wav", 400, 0.3)
     SCENARIOS[scenario](program, files)
