@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 struct AudioStage {
     GstElement parent;
@@ -16,6 +18,12 @@ struct AudioStage {
     std::atomic<double> requestedRate;
     std::atomic<float> leftGain, rightGain;
     std::atomic<bool> outputLost;
+    // A stream plays straight through, sliced, until its rate first leaves
+    // 1.0; from then on it goes through the resampler.
+    bool resampling;
+    std::vector<float> *held;   // straight through: less than a slice, waiting for more
+    std::vector<float> *played; // straight through: the last frames sent on
+    gsize skipOut;              // resampled frames still to drop: the played frames given again
     double appliedRate;
     guint64 outFrames; // since the stream started: the output timeline
     bool segmentSent;
@@ -34,6 +42,9 @@ const char *const stereoFloat = "audio/x-raw, format=(string)F32LE, layout=(stri
 // A change is heard within one to two slices; every slice costs the output a
 // wake-up. 12.5 ms keeps a change within 30 ms.
 const int SLICES_PER_SECOND = 80;
+// Frames kept of what played straight through: more than the resampler's
+// filter reaches back at any rate.
+const gsize PLAYED_KEPT = 1024;
 
 AudioStage *StageOf(GstObject *object)
 {
@@ -93,6 +104,25 @@ void ApplyGains(AudioStage *self, float *frames, gsize count)
     }
 }
 
+// Applies the gains of the moment, stamps the frames on the output's
+// timeline and sends them on.
+GstFlowReturn Send(AudioStage *self, GstBuffer *output)
+{
+    GstMapInfo out;
+    gst_buffer_map(output, &out, GST_MAP_WRITE);
+    gsize frames = out.size / (CHANNELS * sizeof(float));
+    ApplyGains(self, reinterpret_cast<float *>(out.data), frames);
+    gst_buffer_unmap(output, &out);
+    int rate = GST_AUDIO_INFO_RATE(&self->info);
+    GST_BUFFER_PTS(output) = gst_util_uint64_scale_int(self->outFrames, GST_SECOND, rate);
+    self->outFrames += frames;
+    GST_BUFFER_DURATION(output) = gst_util_uint64_scale_int(self->outFrames, GST_SECOND, rate) - GST_BUFFER_PTS(output);
+    GstFlowReturn flow = gst_pad_push(self->src, output);
+    // A lost output refuses, or lets go of, what it held.
+    bool refused = flow == GST_FLOW_ERROR || flow == GST_FLOW_FLUSHING;
+    return refused && self->outputLost.load() ? GST_FLOW_OK : flow;
+}
+
 // Resamples `inFrames` frames, with what the resampler holds from before,
 // into `outFrames` and sends them on.
 GstFlowReturn PushResampled(AudioStage *self, const float *input, gsize inFrames, gsize outFrames)
@@ -105,17 +135,15 @@ GstFlowReturn PushResampled(AudioStage *self, const float *input, gsize inFrames
     // No input stands for silence.
     gst_audio_resampler_resample(self->resampler, input != nullptr ? inPlanes : nullptr, inFrames, outPlanes,
                                  outFrames);
-    ApplyGains(self, reinterpret_cast<float *>(out.data), outFrames);
     gst_buffer_unmap(output, &out);
-
-    int rate = GST_AUDIO_INFO_RATE(&self->info);
-    GST_BUFFER_PTS(output) = gst_util_uint64_scale_int(self->outFrames, GST_SECOND, rate);
-    self->outFrames += outFrames;
-    GST_BUFFER_DURATION(output) = gst_util_uint64_scale_int(self->outFrames, GST_SECOND, rate) - GST_BUFFER_PTS(output);
-    GstFlowReturn flow = gst_pad_push(self->src, output);
-    // A lost output refuses, or lets go of, what it held.
-    bool refused = flow == GST_FLOW_ERROR || flow == GST_FLOW_FLUSHING;
-    return refused && self->outputLost.load() ? GST_FLOW_OK : flow;
+    gsize skip = std::min(self->skipOut, outFrames);
+    self->skipOut -= skip;
+    if (skip == outFrames) {
+        gst_buffer_unref(output);
+        return GST_FLOW_OK;
+    }
+    gst_buffer_resize(output, skip * CHANNELS * sizeof(float), -1);
+    return Send(self, output);
 }
 
 // The fewest input frames, at least one, that let the resampler give `out`
@@ -152,12 +180,77 @@ GstFlowReturn PushSlices(AudioStage *self, const float *input, gsize inFrames)
     return GST_FLOW_OK;
 }
 
+// Switches a stream that played straight through to the resampler. The
+// resampler first takes the frames that played last, and what it gives for
+// them is dropped, so that it goes on where they ended with its filter full.
+bool StartResampling(AudioStage *self)
+{
+    if (!StartResampler(self))
+        return false;
+    self->resampling = true;
+    std::vector<float> &played = *self->played;
+    gsize frames = played.size() / CHANNELS;
+    if (frames > 0) {
+        gpointer inPlanes[1] = {played.data()};
+        gst_audio_resampler_resample(self->resampler, inPlanes, frames, nullptr, 0);
+        int rate = GST_AUDIO_INFO_RATE(&self->info);
+        self->skipOut = (gsize)std::ceil(frames * (double)rate / InputRate(rate, self->appliedRate));
+    }
+    played.clear();
+    return true;
+}
+
+// Keeps the last frames sent on straight through.
+void RememberPlayed(AudioStage *self, const float *frames, gsize count)
+{
+    std::vector<float> &played = *self->played;
+    played.insert(played.end(), frames, frames + CHANNELS * count);
+    if (played.size() > CHANNELS * PLAYED_KEPT)
+        played.erase(played.begin(), played.end() - CHANNELS * PLAYED_KEPT);
+}
+
+// Sends the input on as it is, in whole slices, until the rate leaves 1.0;
+// from there on the rest goes to the resampler.
+GstFlowReturn PassSlices(AudioStage *self, const float *input, gsize inFrames)
+{
+    const gsize slice = std::max(1, GST_AUDIO_INFO_RATE(&self->info) / SLICES_PER_SECOND);
+    std::vector<float> &held = *self->held;
+    held.insert(held.end(), input, input + CHANNELS * inFrames);
+    while (held.size() >= CHANNELS * slice) {
+        if (self->requestedRate.load() != 1.0) {
+            if (!StartResampling(self))
+                return GST_FLOW_NOT_NEGOTIATED;
+            std::vector<float> rest;
+            rest.swap(held);
+            return PushSlices(self, rest.data(), rest.size() / CHANNELS);
+        }
+        GstBuffer *output = gst_buffer_new_allocate(nullptr, slice * CHANNELS * sizeof(float), nullptr);
+        gst_buffer_fill(output, 0, held.data(), slice * CHANNELS * sizeof(float));
+        RememberPlayed(self, held.data(), slice);
+        held.erase(held.begin(), held.begin() + CHANNELS * slice);
+        GstFlowReturn flow = Send(self, output);
+        if (flow != GST_FLOW_OK)
+            return flow;
+    }
+    return GST_FLOW_OK;
+}
+
 // At the end of the stream: what the resampler still holds, and the tail its
 // filter keeps back, pushed out with silence.
 void PushRest(AudioStage *self)
 {
-    if (self->resampler == nullptr || !self->segmentSent)
+    if (!self->segmentSent)
         return;
+    if (!self->resampling) {
+        std::vector<float> &held = *self->held;
+        if (!held.empty()) {
+            GstBuffer *output = gst_buffer_new_allocate(nullptr, held.size() * sizeof(float), nullptr);
+            gst_buffer_fill(output, 0, held.data(), held.size() * sizeof(float));
+            held.clear();
+            Send(self, output);
+        }
+        return;
+    }
     gsize tail = gst_audio_resampler_get_max_latency(self->resampler);
     FollowRequestedRate(self);
     gsize rest = gst_audio_resampler_get_out_frames(self->resampler, tail);
@@ -168,7 +261,7 @@ void PushRest(AudioStage *self)
 GstFlowReturn ReceiveBuffer(GstPad *, GstObject *parent, GstBuffer *input)
 {
     AudioStage *self = StageOf(parent);
-    if (self->resampler == nullptr) {
+    if (GST_AUDIO_INFO_RATE(&self->info) == 0) {
         gst_buffer_unref(input);
         return GST_FLOW_NOT_NEGOTIATED;
     }
@@ -180,7 +273,9 @@ GstFlowReturn ReceiveBuffer(GstPad *, GstObject *parent, GstBuffer *input)
     }
     GstMapInfo in;
     gst_buffer_map(input, &in, GST_MAP_READ);
-    GstFlowReturn flow = PushSlices(self, reinterpret_cast<const float *>(in.data), in.size / (CHANNELS * sizeof(float)));
+    const float *frames = reinterpret_cast<const float *>(in.data);
+    gsize count = in.size / (CHANNELS * sizeof(float));
+    GstFlowReturn flow = self->resampling ? PushSlices(self, frames, count) : PassSlices(self, frames, count);
     gst_buffer_unmap(input, &in);
     gst_buffer_unref(input);
     return flow;
@@ -193,7 +288,7 @@ gboolean SinkEvent(GstPad *pad, GstObject *parent, GstEvent *event)
     case GST_EVENT_CAPS: {
         GstCaps *caps;
         gst_event_parse_caps(event, &caps);
-        if (!gst_audio_info_from_caps(&self->info, caps) || !StartResampler(self)) {
+        if (!gst_audio_info_from_caps(&self->info, caps) || (self->resampling && !StartResampler(self))) {
             gst_event_unref(event);
             return FALSE;
         }
@@ -211,8 +306,11 @@ gboolean SinkEvent(GstPad *pad, GstObject *parent, GstEvent *event)
     case GST_EVENT_FLUSH_STOP:
         self->outFrames = 0;
         self->segmentSent = false;
-        if (self->resampler != nullptr)
-            gst_audio_resampler_reset(self->resampler);
+        self->resampling = false;
+        self->held->clear();
+        self->played->clear();
+        self->skipOut = 0;
+        FreeResampler(self);
         return gst_pad_event_default(pad, parent, event);
     default:
         return gst_pad_event_default(pad, parent, event);
@@ -221,7 +319,10 @@ gboolean SinkEvent(GstPad *pad, GstObject *parent, GstEvent *event)
 
 void Finalize(GObject *object)
 {
-    FreeResampler(reinterpret_cast<AudioStage *>(object));
+    auto *self = reinterpret_cast<AudioStage *>(object);
+    FreeResampler(self);
+    delete self->held;
+    delete self->played;
     G_OBJECT_CLASS(audio_stage_parent_class)->finalize(object);
 }
 
@@ -257,6 +358,10 @@ static void audio_stage_init(AudioStage *self)
     new (&self->rightGain) std::atomic<float>(1.0f);
     new (&self->outputLost) std::atomic<bool>(false);
     self->appliedRate = 1.0;
+    self->resampling = false;
+    self->held = new std::vector<float>;
+    self->played = new std::vector<float>;
+    self->skipOut = 0;
     self->resampler = nullptr;
     self->outFrames = 0;
     self->segmentSent = false;
