@@ -93,26 +93,29 @@ def row(figure, ours, reference, goal):
 NOTES = """
 ## What the figures come from
 
-**CPU with three MP3 tracks (goal 4 % of one core).** The medians meet the goal; on this shared machine runs at
-rate 100 land between 2.8 and 4.2 %, against 2 to 2.4 % for three `playbin`s. The gap is the design's price.
-Each track's output wakes once a slice, and a slice is 12.5 ms so that a rate or level change is heard within
-30 ms (a change waits one to two slices). On this machine a wake-up of a clocked output costs about 50 us: three
-bare `audiotestsrc ! fakesink sync=true` pipelines take 1.9 % of a core with 10 ms buffers and 0.9 % with the
-26 ms buffers that an MP3 decoder gives `playbin`. The variable-rate resampler (64-tap Kaiser filter, interpolated
-taps) costs 0.25 % of a core a track measured alone; it stays engaged at every rate, also at 100 %, so that a rate
-change never clicks. A profile (`perf record` on `solvane_bench load-100`) puts the rest in decoding, conversion
-and per-buffer work much as in the reference. Before the audio stage took over rate, volume and balance in one
-element, each track ran nine elements and a buffer splitter after its decoder, and the figure was 5 to 7 %. Left
-open: bypassing the resampler at exactly 100 %, with a crossfade when the rate moves, would save its share there.
+**CPU with three MP3 tracks (goal 4 % of one core; at most the reference).** Each track's output wakes once a
+slice, and a slice is 12.5 ms so that a rate or level change is heard within 30 ms in the capture (a change waits
+one to two slices). On this machine a wake-up of a clocked output costs about 50 us: three bare
+`audiotestsrc ! fakesink sync=true` pipelines take 1.9 % of a core with 10 ms buffers and 0.9 % with the 26 ms
+buffers that an MP3 decoder gives `playbin`. A profile (`perf record` on `solvane_bench load-100`) put 36 % of our
+time in the variable-rate resampler (64-tap Kaiser filter, interpolated taps), which ran at every rate. A stream now
+plays straight through until its rate first leaves 1.0 and only then goes through the resampler, primed with the
+last frames played so that the sound goes on without a jump: at rate 100 that took three tracks from about 3.8 to
+2.9 % against 2.3 to 2.6 % for three `playbin`s. At rate 200 the figure rose on the same machine (5.3 to 6.1 %):
+the resampler is now made at the rate the stream starts at, so its filter has the taps that rate needs; before,
+it was made for rate 100 and moved on, keeping the shorter filter. Off rate 100 the resampler stays (about 0.45 %
+of a core a track at a semitone);
+linear instead of cubic interpolation of its taps, or quality 2 instead of 4, saves about a tenth of our figure
+each, not enough to reach the reference, which does not change pitch at all, and was not taken.
 
 **Through a sound server (goals: a control heard within 60 ms, no underflow under load, CPU at most the
 reference).** A private PulseAudio with a null sink, its monitor recorded by `parec` with every read time-stamped.
 The device buffer decides both: at 40 ms (refilled every 10 ms) a control was heard after 32 ms but two of three
 runs under `stress-ng --cpu 4` logged underflows; at 60 ms, 43 ms and none in three runs; at 80 ms, 53 ms and
 none; running the whole program at real-time priority (`chrt -r`) also removed them at 40 ms, but a desktop user's
-program cannot count on that priority. The buffer is 80 ms. The CPU through the server is not yet at the
-reference: the audio stage's 12.5 ms slices and the per-buffer work cost about 1.5 times what three
-`gst-play-1.0` take.
+program cannot count on that priority. The buffer is 80 ms. Through the server the CPU at rate 100 went
+from 1.74 to 1.14 times three `gst-play-1.0` with the straight-through stream above; at a semitone it is about
+twice, the resampler's share.
 
 **StopAll and the next renders (goal 20 ms for the three).** Stop pauses a graph, which silences its output at
 once, and a released graph is torn down on a thread of its own: joining three pipelines' streaming threads took

@@ -136,13 +136,15 @@ GstFlowReturn PushResampled(AudioStage *self, const float *input, gsize inFrames
     gst_audio_resampler_resample(self->resampler, input != nullptr ? inPlanes : nullptr, inFrames, outPlanes,
                                  outFrames);
     gst_buffer_unmap(output, &out);
-    gsize skip = std::min(self->skipOut, outFrames);
-    self->skipOut -= skip;
-    if (skip == outFrames) {
-        gst_buffer_unref(output);
-        return GST_FLOW_OK;
+    if (self->skipOut > 0) {
+        gsize skip = std::min(self->skipOut, outFrames);
+        self->skipOut -= skip;
+        if (skip == outFrames) {
+            gst_buffer_unref(output);
+            return GST_FLOW_OK;
+        }
+        gst_buffer_resize(output, skip * CHANNELS * sizeof(float), -1);
     }
-    gst_buffer_resize(output, skip * CHANNELS * sizeof(float), -1);
     return Send(self, output);
 }
 
