@@ -81,21 +81,12 @@ bool Opens(GstElement *output)
 
 // A lost output's input: each buffer waits for its time on the pipeline's
 // clock, as the device would have played it, and goes no further; the end
-// is reported in the output's name. The audio stage's timeline starts at
-// running time zero, so a buffer's timestamp is its running time.
+// is reported in the output's name.
 GstPadProbeReturn PaceSilently(GstPad *pad, GstPadProbeInfo *info, gpointer)
 {
     GstElement *output = GST_PAD_PARENT(pad);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
-        GstClockTime running = GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info));
-        GstClock *clock = gst_element_get_clock(output);
-        if (clock != nullptr && GST_CLOCK_TIME_IS_VALID(running)) {
-            GstClockID due = gst_clock_new_single_shot_id(clock, gst_element_get_base_time(output) + running);
-            gst_clock_id_wait(due, nullptr);
-            gst_clock_id_unref(due);
-        }
-        if (clock != nullptr)
-            gst_object_unref(clock);
+        AwaitPlayingTime(output, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
         return GST_PAD_PROBE_DROP;
     }
     if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {

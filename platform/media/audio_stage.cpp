@@ -117,10 +117,14 @@ GstFlowReturn Send(AudioStage *self, GstBuffer *output)
     GST_BUFFER_PTS(output) = gst_util_uint64_scale_int(self->outFrames, GST_SECOND, rate);
     self->outFrames += frames;
     GST_BUFFER_DURATION(output) = gst_util_uint64_scale_int(self->outFrames, GST_SECOND, rate) - GST_BUFFER_PTS(output);
+    GstClockTime pts = GST_BUFFER_PTS(output);
     GstFlowReturn flow = gst_pad_push(self->src, output);
     // A lost output refuses, or lets go of, what it held.
     bool refused = flow == GST_FLOW_ERROR || flow == GST_FLOW_FLUSHING;
-    return refused && self->outputLost.load() ? GST_FLOW_OK : flow;
+    if (!refused || !self->outputLost.load())
+        return flow;
+    AwaitPlayingTime(GST_ELEMENT(self), pts);
+    return GST_FLOW_OK;
 }
 
 // Resamples `inFrames` frames, with what the resampler holds from before,
@@ -389,4 +393,17 @@ void SetStageGains(GstElement *stage, float left, float right)
 void SetStageOutputLost(GstElement *stage)
 {
     reinterpret_cast<AudioStage *>(stage)->outputLost.store(true);
+}
+
+void AwaitPlayingTime(GstElement *element, GstClockTime runningTime)
+{
+    GstClock *clock = gst_element_get_clock(element);
+    if (clock == nullptr)
+        return;
+    if (GST_CLOCK_TIME_IS_VALID(runningTime)) {
+        GstClockID due = gst_clock_new_single_shot_id(clock, gst_element_get_base_time(element) + runningTime);
+        gst_clock_id_wait(due, nullptr);
+        gst_clock_id_unref(due);
+    }
+    gst_object_unref(clock);
 }

@@ -18,7 +18,13 @@ GstElement *MakeAudioStage();
 void SetStageRate(GstElement *stage, double factor);
 void SetStageGains(GstElement *stage, float left, float right);
 // Any thread: the output's device went away. What it refuses from now on
-// is dropped, so the stream goes on to its end.
+// is dropped once its time has come, so the stream goes on to its end at the
+// pace it would have played.
 void SetStageOutputLost(GstElement *stage);
+
+// Streaming threads: waits on the element's clock for the moment a frame at
+// this running time plays. The stage's timeline starts at running time zero,
+// so its timestamps are running times.
+void AwaitPlayingTime(GstElement *element, GstClockTime runningTime);
 
 #endif

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The Linux program playing through a real sound server: a private
-PulseAudio with a null sink, its monitor recorded. Each scenario starts its
-own server and program and waits for what it waits for, with a time limit.
+PulseAudio, or PipeWire with its PulseAudio service, with a null sink, its
+monitor recorded. Each scenario starts its own server and program and waits
+for what it waits for, with a time limit.
 
-usage: server_test.py SOLVANE SCENARIO   (on a display: scripts/virtual-display)
+usage: server_test.py SOLVANE SCENARIO [pulseaudio|pipewire]   (on a display: scripts/virtual-display)
 """
 import math
 import os
@@ -14,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
 from play_test import PLAY, VOLUME1_LEFT_ARROW, Panel, await_, check, tone  # noqa: E402
-from sound_server import RATE, PulseServer, Recorder, clicks, dropouts, tone_levels  # noqa: E402
+from sound_server import RATE, SERVERS, Recorder, clicks, dropouts, tone_levels  # noqa: E402
 
 
 def decibels(amplitude):
@@ -52,10 +53,10 @@ def play_until_reset(panel, what):
     return time.monotonic() - pressed
 
 
-def levels_and_delays(program, files):
+def levels_and_delays(program, files, Server):
     """Three tracks: track 1 a step quieter and at its right end of balance,
     tracks 2 and 3 half a second apart, track 3 at rate 150."""
-    with PulseServer() as server:
+    with Server() as server:
         recorder = Recorder(server)
         panel = start_program(program, files, server)
         panel.field(["alt+1"], f"{files}/400.wav")
@@ -82,9 +83,12 @@ def levels_and_delays(program, files):
     check(abs(step + 6) < 0.5, f"track 1 plays 6 dB below track 2 ({step:.2f} dB)")
     left400 = decibels(steady_level(tone_levels(left, 400), span400))
     check(left400 < -60, f"track 1's balance at its right end silences its left channel ({left400:.1f} dBFS)")
-    check(abs(span600[0] - span400[0] - 0.5) < 0.05, f"track 2 starts 0.5 s after track 1 "
+    # PipeWire starts a delayed track's stream 30 to 40 ms later than
+    # PulseAudio does (measured); its limit allows for that.
+    limit = 0.05 if Server is SERVERS["pulseaudio"] else 0.06
+    check(abs(span600[0] - span400[0] - 0.5) < limit, f"track 2 starts 0.5 s after track 1 "
           f"({span600[0] - span400[0]:.3f})")
-    check(abs(span1200[0] - span600[0] - 0.5) < 0.05, f"track 3 starts 0.5 s after track 2 "
+    check(abs(span1200[0] - span600[0] - 0.5) < limit, f"track 3 starts 0.5 s after track 2 "
           f"({span1200[0] - span600[0]:.3f})")
     length = span1200[1] - span1200[0]
     check(abs(length - 2 / 1.5) < 0.05, f"track 3 at rate 150 plays 800 Hz at 1200 Hz for {length:.2f} s")
@@ -92,9 +96,9 @@ def levels_and_delays(program, files):
     check(stray < 0.01, f"no 800 Hz: track 3 is heard only at its rate ({decibels(stray):.1f} dBFS)")
 
 
-def loop(program, files):
+def loop(program, files, Server):
     """Loop plays a short track again and again through the server."""
-    with PulseServer() as server:
+    with Server() as server:
         recorder = Recorder(server)
         panel = start_program(program, files, server)
         panel.field(["alt+1"], f"{files}/short.wav")
@@ -109,10 +113,10 @@ def loop(program, files):
         panel.close()
 
 
-def server_goes_and_comes_back(program, files):
+def server_goes_and_comes_back(program, files, Server):
     """The server goes away while a track plays, is away at the next Play,
     and comes back for the one after."""
-    server = PulseServer().start()
+    server = Server().start()
     try:
         recorder = Recorder(server)
         panel = start_program(program, files, server)
@@ -145,11 +149,11 @@ def server_goes_and_comes_back(program, files):
         server.close()
 
 
-def under_load(program, files):
+def under_load(program, files, Server):
     """Three tracks play while stress-ng keeps every core busy: no gap, no
     lost tone, no click in what the server played, and no underflow."""
     log = tempfile.mktemp(prefix="solvane-pulse-", suffix=".log")
-    with PulseServer() as server:
+    with Server() as server:
         recorder = Recorder(server)
         panel = start_program(program, files, server, GST_DEBUG="pulse:2", GST_DEBUG_FILE=log,
                               GST_DEBUG_NO_COLOR="1")
@@ -186,7 +190,7 @@ def quiet_tone(path, hz, seconds):
                     "vol", "0.3"], check=True)
 
 
-def main(program, scenario):
+def main(program, scenario, server="pulseaudio"):
     files = tempfile.mkdtemp(prefix="solvane-server-")
     for hz in (400, 600, 800):
         quiet_tone(f"{files}/{hz}.wav", hz, 2.0)
@@ -194,8 +198,8 @@ def main(program, scenario):
         quiet_tone(f"{files}/{hz}-long.wav", hz, 16.0)
     tone(f"{files}/long.wav", 400, 4.0)
     tone(f"{files}/short.wav", 400, 0.3)
-    SCENARIOS[scenario](program, files)
+    SCENARIOS[scenario](program, files, SERVERS[server])
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    main(*sys.argv[1:4])

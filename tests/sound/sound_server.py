@@ -1,10 +1,12 @@
-"""A private PulseAudio server with a null sink, as a desktop session has one
-(its socket in a private XDG_RUNTIME_DIR), and a recorder of what it plays:
-the sink's monitor read by parec, every read time-stamped."""
+"""A private sound server with a null sink, as a desktop session has one (its
+socket in a private XDG_RUNTIME_DIR): PulseAudio, or PipeWire with its
+PulseAudio service. And a recorder of what it plays: the sink's monitor read
+by parec, every read time-stamped."""
 import array
 import math
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -23,11 +25,15 @@ def await_(condition, what, timeout=10.0):
     raise TimeoutError(f"waited {timeout} s for {what}")
 
 
-class PulseServer:
+class SoundServer:
+    """A server of the PulseAudio protocol with a null sink named out, in a
+    private runtime folder; the servers below say which programs make it."""
+
+    name = "sound server"
+
     def __init__(self):
-        self.runtime = tempfile.mkdtemp(prefix="solvane-pulse-")
-        self.socket = os.path.join(self.runtime, "pulse", "native")
-        self.process = None
+        self.runtime = tempfile.mkdtemp(prefix="solvane-sound-")
+        self.processes = []
 
     def env(self, base=None):
         """The environment a client of this server runs in."""
@@ -36,25 +42,35 @@ class PulseServer:
         env.pop("PULSE_SERVER", None)
         return env
 
+    def launch(self, command):
+        log = open(os.path.join(self.runtime, os.path.basename(command[0]) + ".log"), "a")
+        # A group of its own, so that stopping it stops what it started.
+        self.processes.append(subprocess.Popen(command, env=self.env(), stdout=log, stderr=log,
+                                               start_new_session=True))
+
+    def pactl(self, *args):
+        return subprocess.run(["pactl", *args], env=self.env(), capture_output=True, text=True)
+
+    def await_answer(self):
+        def answers():
+            if any(p.poll() is not None for p in self.processes):
+                raise RuntimeError(f"the {self.name} ended; see {self.runtime}")
+            return self.pactl("info").returncode == 0
+        await_(answers, f"the {self.name}")
+
     def start(self):
         os.makedirs(os.path.join(self.runtime, "home"), exist_ok=True)
-        self.log = open(os.path.join(self.runtime, "server.log"), "w")
-        self.process = subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--log-target=stderr",
-             "--load=module-null-sink sink_name=out rate=48000 channels=2",
-             "--load=module-native-protocol-unix auth-anonymous=1"],
-            env=self.env(), stdout=self.log, stderr=self.log)
-        await_(lambda: self.process.poll() is not None or subprocess.run(
-            ["pactl", "info"], env=self.env(), capture_output=True).returncode == 0, "the sound server")
-        if self.process.poll() is not None:
-            raise RuntimeError("the sound server did not start: " + open(self.log.name).read())
+        self.launch_server()
         return self
 
     def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.process = None
+        for process in reversed(self.processes):
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.wait()
+        self.processes = []
 
     def close(self):
         self.stop()
@@ -65,6 +81,33 @@ class PulseServer:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class PulseServer(SoundServer):
+    name = "PulseAudio server"
+
+    def launch_server(self):
+        self.launch(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
+                     "--log-target=stderr", "--load=module-null-sink sink_name=out rate=48000 channels=2",
+                     "--load=module-native-protocol-unix auth-anonymous=1"])
+        self.await_answer()
+
+
+class PipeWireServer(SoundServer):
+    """PipeWire with its PulseAudio service and its session manager."""
+    name = "PipeWire server"
+
+    def launch_server(self):
+        self.launch(["pipewire"])
+        await_(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), "PipeWire's socket")
+        self.launch(["pipewire-pulse"])
+        self.launch(["dbus-run-session", "--", "wireplumber"])  # it needs a session bus
+        self.await_answer()
+        self.pactl("load-module", "module-null-sink", "sink_name=out", "rate=48000", "channels=2")
+        await_(lambda: self.pactl("set-default-sink", "out").returncode == 0, "the null sink")
+
+
+SERVERS = {"pulseaudio": PulseServer, "pipewire": PipeWireServer}
 
 
 class Recorder:
