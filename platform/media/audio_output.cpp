@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -57,16 +58,18 @@ void ReportSilence(bool silent)
         std::fprintf(stderr, "solvane: the audio device is back\n");
 }
 
-// The outputs to try in turn.
-std::vector<GstElement *> OutputCandidates(const std::string &name)
+using MakeOutput = std::function<GstElement *()>;
+
+// The outputs to try in turn, each made only when its turn comes.
+std::vector<MakeOutput> OutputChoices(const std::string &name)
 {
     const char *setting = std::getenv("SOLVANE_AUDIO");
     std::string value = setting != nullptr ? setting : "";
     if (value == "null")
-        return {MakeSilent()};
+        return {MakeSilent};
     if (value.rfind("capture:", 0) == 0)
-        return {MakeCaptureSink(value.substr(8) + "/" + name + ".wav")};
-    return {MakeDevice("pulsesink"), MakeDevice("alsasink"), MakeSilent()};
+        return {[path = value.substr(8) + "/" + name + ".wav"] { return MakeCaptureSink(path); }};
+    return {[] { return MakeDevice("pulsesink"); }, [] { return MakeDevice("alsasink"); }, MakeSilent};
 }
 
 // Whether the output's device opens. Tried before the output joins the
@@ -116,24 +119,27 @@ void ReleaseHeldBuffer(GstElement *output)
 
 bool AttachAudioOutput(GstElement *bin, GstElement *from, const std::string &name, GstElement *stage)
 {
-    std::vector<GstElement *> candidates = OutputCandidates(name);
-    GstElement *attached = nullptr;
-    for (GstElement *candidate : candidates) {
-        if (candidate == nullptr)
+    std::vector<MakeOutput> choices = OutputChoices(name);
+    for (size_t i = 0; i < choices.size(); i++) {
+        GstElement *output = choices[i]();
+        if (output == nullptr)
             continue;
-        gst_object_ref_sink(candidate);
-        if (attached == nullptr && Opens(candidate)) {
-            g_object_set_qdata(G_OBJECT(candidate), StageQuark(), stage);
-            gst_bin_add(GST_BIN(bin), candidate);
-            gst_element_link(from, candidate);
-            gst_element_sync_state_with_parent(candidate);
-            attached = candidate;
+        gst_object_ref_sink(output);
+        bool opens = Opens(output);
+        if (opens) {
+            g_object_set_qdata(G_OBJECT(output), StageQuark(), stage);
+            gst_bin_add(GST_BIN(bin), output);
+            gst_element_link(from, output);
+            gst_element_sync_state_with_parent(output);
         }
-        gst_object_unref(candidate);
+        gst_object_unref(output);
+        if (opens) {
+            if (choices.size() > 1)
+                ReportSilence(i + 1 == choices.size()); // the last choice is the silent one
+            return true;
+        }
     }
-    if (candidates.size() > 1 && attached != nullptr)
-        ReportSilence(attached == candidates.back());
-    return attached != nullptr;
+    return false;
 }
 
 bool IsAudioOutput(GstObject *object)

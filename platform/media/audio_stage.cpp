@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 struct AudioStage {
@@ -215,6 +214,17 @@ void RememberPlayed(AudioStage *self, const float *frames, gsize count)
         played.erase(played.begin(), played.end() - CHANNELS * PLAYED_KEPT);
 }
 
+// Sends the first `frames` held frames on as they are.
+GstFlowReturn SendHeld(AudioStage *self, gsize frames)
+{
+    std::vector<float> &held = *self->held;
+    GstBuffer *output = gst_buffer_new_allocate(nullptr, frames * CHANNELS * sizeof(float), nullptr);
+    gst_buffer_fill(output, 0, held.data(), frames * CHANNELS * sizeof(float));
+    RememberPlayed(self, held.data(), frames);
+    held.erase(held.begin(), held.begin() + CHANNELS * frames);
+    return Send(self, output);
+}
+
 // Sends the input on as it is, in whole slices, until the rate leaves 1.0;
 // from there on the rest goes to the resampler.
 GstFlowReturn PassSlices(AudioStage *self, const float *input, gsize inFrames)
@@ -230,11 +240,7 @@ GstFlowReturn PassSlices(AudioStage *self, const float *input, gsize inFrames)
             rest.swap(held);
             return PushSlices(self, rest.data(), rest.size() / CHANNELS);
         }
-        GstBuffer *output = gst_buffer_new_allocate(nullptr, slice * CHANNELS * sizeof(float), nullptr);
-        gst_buffer_fill(output, 0, held.data(), slice * CHANNELS * sizeof(float));
-        RememberPlayed(self, held.data(), slice);
-        held.erase(held.begin(), held.begin() + CHANNELS * slice);
-        GstFlowReturn flow = Send(self, output);
+        GstFlowReturn flow = SendHeld(self, slice);
         if (flow != GST_FLOW_OK)
             return flow;
     }
@@ -248,13 +254,8 @@ void PushRest(AudioStage *self)
     if (!self->segmentSent)
         return;
     if (!self->resampling) {
-        std::vector<float> &held = *self->held;
-        if (!held.empty()) {
-            GstBuffer *output = gst_buffer_new_allocate(nullptr, held.size() * sizeof(float), nullptr);
-            gst_buffer_fill(output, 0, held.data(), held.size() * sizeof(float));
-            held.clear();
-            Send(self, output);
-        }
+        if (!self->held->empty())
+            SendHeld(self, self->held->size() / CHANNELS);
         return;
     }
     gsize tail = gst_audio_resampler_get_max_latency(self->resampler);
