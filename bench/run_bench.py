@@ -13,14 +13,9 @@ import tempfile
 import time
 
 import through_server
+from sound_server import tone  # through_server put its folder on the path
 
 SEMITONE_UP = "105.9463094359295354"
-
-
-def tone(path, seconds, hz=440):
-    """A stereo 16-bit sine at half of full scale, written by sox."""
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", str(seconds), "sine", str(hz),
-                    "vol", "0.5"], check=True)
 
 
 def bench(build, mode, file):
@@ -127,12 +122,12 @@ the next three files.
 def main(build, output):
     files = tempfile.mkdtemp(prefix="solvane-bench-")
     wav, mp3, long_wav = f"{files}/tone.wav", f"{files}/tone.mp3", f"{files}/long.wav"
-    tone(wav, 1.0)
-    tone(long_wav, 2.0)
+    tone(wav, 440, 1.0)
+    tone(long_wav, 440, 2.0)
     subprocess.run(["gst-launch-1.0", "-q", "audiotestsrc", "num-buffers=1000", "!", "audioconvert", "!",
                     "lamemp3enc", "!", "filesink", f"location={mp3}"], check=True)
     short_wav = f"{files}/short.wav"
-    tone(short_wav, 0.1)
+    tone(short_wav, 440, 0.1)
 
     env = dict(os.environ, SOLVANE_AUDIO="null")
     linux_start = startup([f"{build}/solvane"], env, "^SOLVANE$")

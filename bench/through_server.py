@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "sound"))
-from sound_server import RATE, PulseServer, Recorder, dropouts  # noqa: E402
+from sound_server import RATE, PulseServer, Recorder, dropouts, tone  # noqa: E402
 
 
 def level(samples):
@@ -117,9 +117,6 @@ def server_cpu(build, files, rate):
 
 
 def prepare(files):
-    def sine(path, hz, seconds, volume):
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", str(seconds), "sine",
-                        str(hz), "vol", str(volume)], check=True)
-    sine(f"{files}/controls.wav", 400, 40, 0.5)
+    tone(f"{files}/controls.wav", 400, 40)
     for hz in (400, 600, 1000):
-        sine(f"{files}/{hz}-long.wav", hz, 16, 0.3)
+        tone(f"{files}/{hz}-long.wav", hz, 16, volume=0.3)  # three never clip together

@@ -16,6 +16,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
+from sound_server import await_, tone  # noqa: E402
+
 RATE = 48000
 HEADER = 46  # bytes before a capture's samples
 # Buttons in the panel's client area, in pixels: x, y, width, height.
@@ -28,17 +31,6 @@ SPINNER1_UP_ARROW = (231 * 2 + 10, 11 * 2 + 4)
 
 def run(*args, **kw):
     return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
-
-
-def await_(condition, what, timeout=10.0):
-    """Waits for condition() to hold, polling; fails the test after timeout."""
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.02)
-    sys.exit(f"FAILED: waited {timeout} s for {what}")
 
 
 def check(condition, message):
@@ -65,12 +57,6 @@ def typed_until_read_back(put, read, text, where):
         if read() == text:
             return
     sys.exit(f"FAILED: {text!r} could not be typed into {where}")
-
-
-def tone(path, hz, seconds):
-    """A stereo 16-bit sine at half of full scale, written by sox."""
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", str(seconds), "sine", str(hz),
-                    "vol", "0.5"], check=True)
 
 
 class Capture:
@@ -134,6 +120,14 @@ class Panel:
 
     def keys(self, *keys):
         run("xdotool", "key", "--delay", "30", *keys)
+
+    def tracks(self, paths, delays):
+        """Types the three tracks' files and the delays of tracks 2 and 3."""
+        for number, path in enumerate(paths, 1):
+            self.field([f"alt+{number}"], path)
+        self.field(["alt+d"], delays[0])
+        self.keys("Tab", "BackSpace")
+        self.type(delays[1])
 
     def type(self, text):
         run("xdotool", "type", "--delay", "5", text)
@@ -299,12 +293,7 @@ def delays(start, artifacts):
     """Three tracks, with delays of 1.5 and 2 seconds before tracks 2 and 3."""
     panel = start()
     files = panel.files
-    panel.field(["alt+1"], f"{files}/a.wav")
-    panel.field(["alt+2"], f"{files}/b.wav")
-    panel.field(["alt+3"], f"{files}/c.wav")
-    panel.field(["alt+d"], "1.5")
-    panel.keys("Tab", "BackSpace")
-    panel.type("2")
+    panel.tracks([f"{files}/a.wav", f"{files}/b.wav", f"{files}/c.wav"], ["1.5", "2"])
     run("import", "-window", panel.window, f"{artifacts}/linux-panel.png")
     panel.keys("alt+p")
     await_(lambda: panel.released(0, 1, 2), "the end of the last track to reset the panel", 15)

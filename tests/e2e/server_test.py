@@ -14,8 +14,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
-from play_test import PLAY, VOLUME1_LEFT_ARROW, Panel, await_, check, tone  # noqa: E402
-from sound_server import RATE, SERVERS, Recorder, clicks, dropouts, tone_levels  # noqa: E402
+from play_test import PLAY, VOLUME1_LEFT_ARROW, Panel, check  # noqa: E402
+from sound_server import RATE, SERVERS, Recorder, await_, clicks, dropouts, tone, tone_levels  # noqa: E402
 
 
 def decibels(amplitude):
@@ -59,12 +59,7 @@ def levels_and_delays(program, files, Server):
     with Server() as server:
         recorder = Recorder(server)
         panel = start_program(program, files, server)
-        panel.field(["alt+1"], f"{files}/400.wav")
-        panel.field(["alt+2"], f"{files}/600.wav")
-        panel.field(["alt+3"], f"{files}/800.wav")
-        panel.field(["alt+d"], "0.5")
-        panel.keys("Tab", "BackSpace")
-        panel.type("0.5")
+        panel.tracks([f"{files}/{hz}.wav" for hz in (400, 600, 800)], ["0.5", "0.5"])
         panel.field(["alt+r"], "100")
         panel.keys("Tab", "Tab", "BackSpace")
         panel.type("150")
@@ -183,19 +178,14 @@ SCENARIOS = {"levels_and_delays": levels_and_delays, "loop": loop,
              "server_goes_and_comes_back": server_goes_and_comes_back, "under_load": under_load}
 
 
-def quiet_tone(path, hz, seconds):
-    """A sine at 0.3 of full scale: three of them together never clip in the
-    server's mix, where clipping would add harmonics."""
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", str(seconds), "sine", str(hz),
-                    "vol", "0.3"], check=True)
-
-
 def main(program, scenario, server="pulseaudio"):
     files = tempfile.mkdtemp(prefix="solvane-server-")
+    # At 0.3 of full scale three tones together never clip in the server's
+    # mix, where clipping would add harmonics.
     for hz in (400, 600, 800):
-        quiet_tone(f"{files}/{hz}.wav", hz, 2.0)
+        tone(f"{files}/{hz}.wav", hz, 2.0, volume=0.3)
     for hz in (400, 600, 1000):
-        quiet_tone(f"{files}/{hz}-long.wav", hz, 16.0)
+        tone(f"{files}/{hz}-long.wav", hz, 16.0, volume=0.3)
     tone(f"{files}/long.wav", 400, 4.0)
     tone(f"{files}/short.wav", 400, 0.3)
     SCENARIOS[scenario](program, files, SERVERS[server])

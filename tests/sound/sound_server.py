@@ -1,13 +1,15 @@
 """A private sound server with a null sink, as a desktop session has one (its
 socket in a private XDG_RUNTIME_DIR): PulseAudio, or PipeWire with its
 PulseAudio service. And a recorder of what it plays: the sink's monitor read
-by parec, every read time-stamped."""
+by parec, every read time-stamped. With the waiting and the tone files that
+the tests and the benchmarks share."""
 import array
 import math
 import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -16,13 +18,20 @@ RATE = 48000
 
 
 def await_(condition, what, timeout=10.0):
+    """Waits for condition() to hold, polling; fails the test after timeout."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         value = condition()
         if value:
             return value
         time.sleep(0.02)
-    raise TimeoutError(f"waited {timeout} s for {what}")
+    sys.exit(f"FAILED: waited {timeout} s for {what}")
+
+
+def tone(path, hz, seconds, volume=0.5):
+    """A stereo 16-bit sine at 44.1 kHz, at half of full scale unless said, written by sox."""
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", str(seconds), "sine", str(hz),
+                    "vol", str(volume)], check=True)
 
 
 class SoundServer:
