@@ -10,7 +10,10 @@ solvane_compile_resources(${SOLVANE_RES} res)
 configure_file(res/embed.S.in ${CMAKE_BINARY_DIR}/res_embed.S @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/res_embed.S PROPERTIES OBJECT_DEPENDS ${SOLVANE_RES})
 
-add_executable(solvane ${SOLVANE_ENTRY} platform/main.cpp ${CMAKE_BINARY_DIR}/res_embed.S)
+# The program's start: the entry, what runs it on a view, and the resources;
+# the tests' observed program starts the same way.
+set(SOLVANE_START ${SOLVANE_ENTRY} ${CMAKE_SOURCE_DIR}/platform/program.cpp ${CMAKE_BINARY_DIR}/res_embed.S)
+add_executable(solvane platform/main.cpp ${SOLVANE_START})
 target_link_libraries(solvane PRIVATE solvane_system win32_fltk win32_media)
 
 include(cmake/install.cmake)

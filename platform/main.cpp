@@ -1,18 +1,10 @@
-// The process entry on Linux: opens the display, makes the program's module
-// from the resources the build embedded, and calls WinMain as Windows' start-
-// up code does.
+// The process entry on Linux: opens the display and runs the program on the
+// FLTK view.
 #include <cstdio>
 
 #include "fltk/fltk_view.h"
-#include "media/media_setup.h"
-#include "user/current_view.h"
+#include "program.h"
 #include "user/dialog_manager.h"
-#include "user/resources.h"
-
-extern "C" const unsigned char programResources[];
-extern "C" const unsigned char programResourcesEnd[];
-
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
 
 int main()
 {
@@ -21,9 +13,5 @@ int main()
         return 1;
     }
     FltkView view(DialogInput());
-    SetView(&view);
-    RegisterFilterGraph();
-    HINSTANCE__ module = ReadResources({programResources, programResourcesEnd});
-    char commandLine[] = "";
-    return WinMain(&module, nullptr, commandLine, 1);
+    return RunProgram(view);
 }

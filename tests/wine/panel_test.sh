@@ -12,10 +12,10 @@ expected="place as-template
 resizable 0
 minimize_box 0
 close_box 1
+focus 101
 play enabled
 stop disabled
 loop 0
-focus 101
 text 101 
 text 102 
 text 103 
@@ -23,7 +23,13 @@ text 106
 text 107 
 text 114 100
 text 115 100
-text 116 100"
+text 116 100
+scroll 108 0
+scroll 109 0
+scroll 110 0
+scroll 111 0
+scroll 112 0
+scroll 113 0"
 
 wine "$exe" &
 pid=$!

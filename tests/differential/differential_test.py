@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""The Linux program and the Windows program under Wine, side by side on one
+virtual display, driven alike with xdotool. Wine is an independent
+implementation of Win32, so the Windows program under it is a second opinion
+on what our platform layer should do.
+
+Each scenario (scenarios.py) is a list of steps. A step acts on the Linux
+program, then on the Windows program, and then reads what each shows: the
+field texts, the focused control, Play and Stop enabled, Loop, the bars'
+positions, the boxes open (caption and text) and, once a program has ended,
+its exit code. The two must agree within a few seconds of the step, but for
+the differences scenarios.INTENDED lists with their reasons; any other fails
+the test, naming the scenario, the step and both outcomes.
+
+The Linux program is the program with an observer inside (observed_program),
+which answers on a socket; the Windows program is read from outside by
+panel_probe.exe, which Wine runs beside it.
+
+usage: differential_test.py OBSERVED_PROGRAM SOLVANE.exe panel_probe.exe [SCENARIO...]
+"""
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "sound"))
+from sound_server import await_, tone  # noqa: E402
+import scenarios  # noqa: E402
+
+WINE = "/usr/lib/wine/wine64"
+VERBOSE = os.environ.get("SOLVANE_DIFFERENTIAL_VERBOSE") == "1"  # print each outcome
+
+
+def control_ids():
+    """The control ids of res/resource.h, by name."""
+    with open(os.path.join(HERE, "..", "..", "res", "resource.h")) as f:
+        return {name: int(n) for name, n in re.findall(r"#define (IDC_\w+) (\d+)", f.read())}
+
+
+CONTROL_IDS = control_ids()
+CONTROL_NAMES = {n: name for name, n in CONTROL_IDS.items()}
+
+
+def run(*args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
+
+
+def x_focus():
+    """The X window that has the keyboard focus, if any."""
+    return subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+
+
+def windows_of(pid):
+    """The visible X windows of process pid, by their _NET_WM_PID."""
+    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "."],
+                           capture_output=True, text=True).stdout
+    return found.split()
+
+
+class Program:
+    """A program showing the panel, driven by xdotool and read by its
+    observer. Subclasses start the process and answer requests."""
+
+    def __init__(self, files, process):
+        self.files = files
+        self.process = process
+        self.window = await_(self.find_panel, f"the {self.name} panel", 30)
+
+    def find_panel(self):
+        if self.process.poll() is not None:
+            sys.exit(f"FAILED: the {self.name} program ended ({self.process.returncode}) before it showed the panel")
+        panels = [w for w in windows_of(self.process.pid) if run("xdotool", "getwindowname", w).strip() == "SOLVANE"]
+        return panels[0] if panels else None
+
+    def focus(self, window=None):
+        run("xdotool", "windowfocus", "--sync", window or self.window)
+
+    def keys(self, *keys):
+        self.focus()
+        run("xdotool", "key", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.focus()
+        run("xdotool", "type", "--delay", "20", "--", text)
+
+    def click(self, control, where):
+        """Clicks a control, named as in res/resource.h, at its middle or at
+        its top or bottom quarter."""
+        left, top, right, bottom = self.rects()[CONTROL_IDS[control]]
+        x, y = self.client_origin()
+        y += {"middle": (top + bottom) // 2, "top": top + (bottom - top) // 4,
+              "bottom": bottom - (bottom - top) // 4}[where]
+        run("xdotool", "windowraise", self.window)
+        self.focus()
+        run("xdotool", "mousemove", str(x + (left + right) // 2), str(y), "click", "1")
+
+    def close_boxes(self):
+        """Presses Enter in each box the program shows, then comes back to
+        the panel."""
+        for box in [w for w in windows_of(self.process.pid) if w != self.window]:
+            self.focus(box)
+            run("xdotool", "key", "Return")
+        self.focus()
+
+    def rects(self):
+        return {int(f[1]): tuple(int(v) for v in f[2:]) for f in
+                (line.split() for line in self.ask("rects")) if f[0] == "rect"}
+
+    def state(self):
+        """What the program shows, a line a fact; its exit code once ended."""
+        if self.process.poll() is not None:
+            return [f"exit {self.process.returncode}"]
+        lines = self.ask("state")
+        if not lines and self.process.poll() is not None:  # ended meanwhile
+            return [f"exit {self.process.returncode}"]
+        return lines
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class LinuxProgram(Program):
+    name = "Linux"
+
+    def __init__(self, observed_program, files):
+        self.requests, theirs = socket.socketpair()
+        self.captures = tempfile.mkdtemp(prefix="solvane-differential-")
+        env = dict(os.environ, SOLVANE_OBSERVER=str(theirs.fileno()), SOLVANE_AUDIO="capture:" + self.captures)
+        process = subprocess.Popen([observed_program], env=env, pass_fds=[theirs.fileno()])
+        theirs.close()
+        self.answers = self.requests.makefile("r", encoding="utf-8")
+        super().__init__(files, process)
+
+    def path(self, name):
+        return os.path.join(self.files, name)
+
+    def ask(self, request):
+        try:
+            self.requests.sendall(request.encode() + b"\n")
+        except OSError:
+            return []
+        lines = []
+        for line in self.answers:
+            if line == "end\n":
+                return lines
+            lines.append(line.rstrip("\n"))
+        return []
+
+    def client_origin(self):
+        geometry = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell",
+                                                         self.window).split())
+        return int(geometry["X"]), int(geometry["Y"])
+
+    def played(self):
+        """How many times the program has started track 1's file."""
+        return len([f for f in os.listdir(self.captures) if f.endswith("-0.wav")])
+
+
+class WineProgram(Program):
+    name = "Windows"
+
+    def __init__(self, exe, probe, files, env):
+        self.clicks = 0
+        process = subprocess.Popen([WINE, exe], env=env, stderr=subprocess.DEVNULL)
+        self.probe = subprocess.Popen([WINE, probe, "serve"], env=env, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, encoding="cp932")
+        super().__init__(files, process)
+
+    def path(self, name):
+        return "Z:" + os.path.join(self.files, name).replace("/", "\\")
+
+    def ask(self, request):
+        try:
+            self.probe.stdin.write(request + "\n")
+            self.probe.stdin.flush()
+        except OSError:
+            return []
+        lines = []
+        for line in self.probe.stdout:
+            if line.rstrip("\r\n") == "end":
+                return lines
+            lines.append(line.rstrip("\r\n"))
+        return []
+
+    def focus(self, window=None):
+        """Activates the window as a user would, by a click on its caption:
+        Wine leaves a window that the X focus comes back to inactive. The
+        click alternates between two places, so that two clicks are never
+        one double click."""
+        window = window or self.window
+        if x_focus() == window:
+            return
+        geometry = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
+        self.clicks += 1
+        x = int(geometry["X"]) + int(geometry["WIDTH"]) * (1 + self.clicks % 2) // 3
+        run("xdotool", "windowraise", window)
+        run("xdotool", "mousemove", str(x), str(int(geometry["Y"]) + 9), "click", "1")
+        await_(lambda: x_focus() == window, "Wine to activate the window", 5)
+
+    def client_origin(self):
+        origin = next(line.split() for line in self.ask("rects") if line.startswith("origin"))
+        return int(origin[1]), int(origin[2])
+
+    def played(self):
+        return None
+
+    def close(self):
+        super().close()
+        self.probe.kill()
+        self.probe.wait()
+
+
+def wine_environment():
+    """The environment of the Wine tests, with their prefix made ready."""
+    script = os.path.join(HERE, "..", "wine", "wine_env.sh")
+    out = subprocess.run(["bash", "-c", 'source "$0" && ensure_prefix && trap - EXIT && env -0', script],
+                         check=True, capture_output=True).stdout
+    env = dict(entry.split("=", 1) for entry in out.decode().split("\0") if "=" in entry)
+    env["LC_ALL"] = "ja_JP.UTF-8"
+    return env
+
+
+class Comparison:
+    def __init__(self, linux, windows, scenario):
+        self.programs = (linux, windows)
+        self.scenario = scenario
+        self.unused = {key for key in scenarios.INTENDED if key[0] == scenario}
+
+    def outcome(self, program):
+        """The program's state, its paths and control numbers put in common
+        words."""
+        text = "\n".join(program.state()).replace(program.path(""), "<files>/")
+        text = re.sub(r"^(\w+) (\d+)\b", lambda m: f"{m[1]} {CONTROL_NAMES.get(int(m[2]), m[2])}", text, flags=re.M)
+        return text.split("\n")
+
+    def step(self, number, step):
+        for program in self.programs:
+            step.act(program)
+        facts, reason = scenarios.INTENDED.get((self.scenario, step.label), ([], None))
+        end = time.monotonic() + step.seconds
+        while True:
+            linux, windows = (self.outcome(p) for p in self.programs)
+            answered = all(o[0].startswith(("focus ", "exit ")) for o in (linux, windows))
+            if answered and linux == windows:
+                print(f"  {number:3}. {step.label}: same" + (f" {linux}" if VERBOSE else ""))
+                return
+            if time.monotonic() > end:
+                differing = set(linux) ^ set(windows)
+                if reason and all(any(line == f or line.startswith(f + " ") for f in facts) for line in differing):
+                    print(f"  {number:3}. {step.label}: differs as intended ({reason}):\n"
+                          f"       Linux {self.only(linux, windows)}, Windows {self.only(windows, linux)}")
+                    self.unused.discard((self.scenario, step.label))
+                    return
+                self.fail(number, step, linux, windows)
+            time.sleep(0.05)
+
+    @staticmethod
+    def only(outcome, other):
+        return [line for line in outcome if line not in other]
+
+    def fail(self, number, step, linux, windows):
+        sys.exit(f"FAILED: scenario {self.scenario!r}, step {number} ({step.label}): the programs differ\n"
+                 f"  Linux:   {self.only(linux, windows)}\n  Windows: {self.only(windows, linux)}")
+
+
+def main(observed_program, exe, probe, *chosen):
+    files = tempfile.mkdtemp(prefix="solvane-differential-files-")
+    tone(f"{files}/tone.wav", 440, 3.0)
+    tone(f"{files}/short.wav", 440, 0.3)
+    with open(f"{files}/damaged.wav", "w") as f:
+        f.write("not a sound\n")
+    env = wine_environment()
+    started = time.monotonic()
+    try:
+        for name, steps in scenarios.SCENARIOS.items():
+            if chosen and name not in chosen:
+                continue
+            print(f"{name}:")
+            linux = LinuxProgram(observed_program, files)
+            windows = WineProgram(exe, probe, files, env)
+            # Wine activates its window itself, taking the X focus: once it
+            # has, keys for the Linux program stay there.
+            await_(lambda: x_focus() == windows.window, "the Windows program to take the focus at its start")
+            try:
+                comparison = Comparison(linux, windows, name)
+                for number, step in enumerate(steps, 1):
+                    comparison.step(number, step)
+                if comparison.unused:
+                    sys.exit(f"FAILED: the intended differences {sorted(comparison.unused)} did not show")
+            finally:
+                linux.close()
+                windows.close()
+    finally:
+        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=env)
+    print(f"every scenario agreed in {time.monotonic() - started:.0f} s")
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
