@@ -169,7 +169,8 @@ INTENDED = {
         "under Wine shows no box; ours answers VFW_E_NOT_FOUND, whose text the box shows"),
     ("damaged file", "Play"): (
         ["box"],
-        "for a text file named .wav ours says the file's format is invalid, Wine's says no filters could render it"),
+        "a text file named .wav: GStreamer finds no media type in it (\"このファイルのメディア タイプが認識されない。\"), "
+        "Wine's DirectShow finds no filters to render it (the cannot-render text); both are the status table's"),
     ("Ctrl+A", "Home, Ctrl+A, x typed"): (
         ["text IDC_FILE1"],
         "Ctrl+A selects all in a Linux field, as Linux users expect; a Windows edit of this age ignores it"),
