@@ -20,6 +20,7 @@ usage: differential_test.py OBSERVED_PROGRAM SOLVANE.exe panel_probe.exe [SCENAR
 """
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -112,10 +113,8 @@ class Program:
 
     def state(self):
         """What the program shows, a line a fact; its exit code once ended."""
-        if self.process.poll() is not None:
-            return [f"exit {self.process.returncode}"]
-        lines = self.ask("state")
-        if not lines and self.process.poll() is not None:  # ended meanwhile
+        lines = self.ask("state") if self.process.poll() is None else []
+        if not lines and self.process.poll() is not None:  # ended, perhaps while asked
             return [f"exit {self.process.returncode}"]
         return lines
 
@@ -156,6 +155,10 @@ class LinuxProgram(Program):
         geometry = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell",
                                                          self.window).split())
         return int(geometry["X"]), int(geometry["Y"])
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.captures)
 
     def played(self):
         """How many times the program has started track 1's file."""
@@ -284,10 +287,10 @@ def main(observed_program, exe, probe, *chosen):
             print(f"{name}:")
             linux = LinuxProgram(observed_program, files)
             windows = WineProgram(exe, probe, files, env)
-            # Wine activates its window itself, taking the X focus: once it
-            # has, keys for the Linux program stay there.
-            await_(lambda: x_focus() == windows.window, "the Windows program to take the focus at its start")
             try:
+                # Wine activates its window itself, taking the X focus: once
+                # it has, keys for the Linux program stay there.
+                await_(lambda: x_focus() == windows.window, "the Windows program to take the focus at its start")
                 comparison = Comparison(linux, windows, name)
                 for number, step in enumerate(steps, 1):
                     comparison.step(number, step)
@@ -298,6 +301,7 @@ def main(observed_program, exe, probe, *chosen):
                 windows.close()
     finally:
         subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=env)
+        shutil.rmtree(files)
     print(f"every scenario agreed in {time.monotonic() - started:.0f} s")
 
 
