@@ -108,10 +108,7 @@ reference).** A private PulseAudio with a null sink, its monitor recorded by `pa
 The device buffer decides both: at 40 ms (refilled every 10 ms) a control was heard after 32 ms but two of three
 runs under `stress-ng --cpu 4` logged underflows; at 60 ms, 43 ms and none in three runs; at 80 ms, 53 ms and
 none; running the whole program at real-time priority (`chrt -r`) also removed them at 40 ms, but a desktop user's
-program cannot count on that priority. The buffer is 80 ms, and the streaming threads ask for realtime priority
-besides, of the kernel where the user's limits allow it, else of RTKit, as desktop audio programs do: a margin
-where it is granted (one test run of about ten on PipeWire, before, lost all three tones at once for 15 ms under
-the load with no underflow reported). Through the server the CPU at rate 100 went
+program cannot count on that priority. The buffer is 80 ms. Through the server the CPU at rate 100 went
 from 1.74 to 1.14 times three `gst-play-1.0` with the straight-through stream above; at a semitone it is about
 twice, the resampler's share.
 

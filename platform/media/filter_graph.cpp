@@ -14,7 +14,6 @@
 #include "media/render_errors.h"
 #include "media/rendered_file.h"
 #include "media/teardown.h"
-#include "media/thread_priority.h"
 
 namespace {
 
@@ -285,16 +284,6 @@ HRESULT FilterGraph::SetRate(double rate)
     return Update(settings_.rate, rate, rate >= MIN_RATE && rate <= MAX_RATE); // false for NaN too
 }
 
-// A streaming thread posts that it has started from the thread itself.
-void OnStreamStatus(GstMessage *message)
-{
-    GstStreamStatusType type;
-    GstElement *owner;
-    gst_message_parse_stream_status(message, &type, &owner);
-    if (type == GST_STREAM_STATUS_TYPE_ENTER && !RaiseStreamingThread())
-        GST_INFO_OBJECT(owner, "a streaming thread plays at normal priority");
-}
-
 // Streaming threads: no main loop reads this bus, so every message is
 // handled and dropped here.
 GstBusSyncReply FilterGraph::OnBusMessage(GstBus *, GstMessage *message, gpointer self)
@@ -304,8 +293,6 @@ GstBusSyncReply FilterGraph::OnBusMessage(GstBus *, GstMessage *message, gpointe
         graph->PipelineError(message);
     else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
         graph->PipelineEnded();
-    else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_STATUS)
-        OnStreamStatus(message);
     gst_message_unref(message);
     return GST_BUS_DROP;
 }

@@ -4,8 +4,6 @@
 #include <gst/gst.h>
 
 #include <dirent.h>
-#include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,32 +174,6 @@ TEST(FilterGraph, AWavPlaysToItsEndAndPostsItsEvent)
     DispatchPosted();
     EXPECT_TRUE(trackEventSeen) << "its notify message reaches the window through the queue";
     DestroyDialog(window);
-}
-
-// How many threads of this process run at a realtime priority.
-int RealtimeThreads()
-{
-    int count = 0;
-    DIR *dir = opendir("/proc/self/task");
-    while (dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            count += (sched_getscheduler(std::atoi(entry->d_name)) & ~SCHED_RESET_ON_FORK) == SCHED_RR;
-    }
-    closedir(dir);
-    return count;
-}
-
-TEST(FilterGraph, StreamingThreadsRunAtRealtimePriorityWhereTheLimitsAllow)
-{
-    rlimit limit;
-    getrlimit(RLIMIT_RTPRIO, &limit);
-    if (geteuid() != 0 && limit.rlim_cur < 10)
-        GTEST_SKIP() << "this user may not ask the kernel for realtime priority (RTKit is not run by the tests)";
-    WriteTone(File("priority.wav"), 440, 1.0, 0.5);
-    Graph graph;
-    ASSERT_EQ(graph.Render(File("priority.wav")), S_OK); // its streaming thread has started
-    EXPECT_GE(RealtimeThreads(), 1);
-    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER) << "the UI thread keeps its priority";
 }
 
 TEST(FilterGraph, VolumeBalanceAndRateChangeTheSound)
