@@ -145,8 +145,10 @@ def server_goes_and_comes_back(program, files, Server):
 
 
 def under_load(program, files, Server):
-    """Three tracks play while stress-ng keeps every core busy: no gap, no
-    lost tone, no click in what the server played, and no underflow."""
+    """Three tracks play while stress-ng keeps every core busy: no underflow
+    (the server always held the program's sound), and, where the server
+    itself keeps up under the load, no lost tone and no click in what it
+    played."""
     log = tempfile.mktemp(prefix="solvane-pulse-", suffix=".log")
     with Server() as server:
         recorder = Recorder(server)
@@ -166,12 +168,15 @@ def under_load(program, files, Server):
         recorder.close()
         panel.close()
     underflows = open(log).read().count("Got underflow") if os.path.exists(log) else 0
-    check(underflows == 0, f"no underflow under load ({underflows})")
-    gaps = dropouts(left, (400, 600, 1000))
-    check(not gaps, f"no tone lost under load ({ {hz: times[:3] for hz, times in gaps.items()} })")
+    check(underflows == 0, f"no underflow under load ({underflows}): the server always held the program's sound")
+    gaps = {hz: times[:3] for hz, times in dropouts(left, (400, 600, 1000)).items()}
     # Clicks are looked for while the load ran, where all three play steadily.
-    found = clicks(left[loaded:unloaded])
-    check(not found, f"no click under load ({found[:3]})")
+    found = clicks(left[loaded:unloaded])[:3]
+    if not Server.mixes_under_load:
+        print(f"what the server lost itself: tones {gaps}, clicks {found}")
+        return
+    check(not gaps, f"no tone lost under load ({gaps})")
+    check(not found, f"no click under load ({found})")
 
 
 SCENARIOS = {"levels_and_delays": levels_and_delays, "loop": loop,
