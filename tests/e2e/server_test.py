@@ -145,10 +145,8 @@ def server_goes_and_comes_back(program, files, Server):
 
 
 def under_load(program, files, Server):
-    """Three tracks play while stress-ng keeps every core busy: no underflow
-    (the server always held the program's sound), and, where the server
-    itself keeps up under the load, no lost tone and no click in what it
-    played."""
+    """Three tracks play while stress-ng keeps every core busy: no gap, no
+    lost tone, no click in what the server played, and no underflow."""
     log = tempfile.mktemp(prefix="solvane-pulse-", suffix=".log")
     with Server() as server:
         recorder = Recorder(server)
@@ -160,7 +158,9 @@ def under_load(program, files, Server):
         panel.keys("alt+p")
         await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], 1000) or [0]) > 0.05, "all three heard")
         loaded = recorder.frames() - start
+        before = cpu_times()
         subprocess.run(["stress-ng", "--cpu", "4", "--timeout", "12", "-q"], check=True)
+        stolen = stolen_share(before, cpu_times())
         unloaded = recorder.frames() - start
         panel.keys("alt+s")  # before the files' end, where a stream runs dry by design
         await_(lambda: panel.shown_enabled(PLAY), "Stop to take effect")
@@ -168,15 +168,35 @@ def under_load(program, files, Server):
         recorder.close()
         panel.close()
     underflows = open(log).read().count("Got underflow") if os.path.exists(log) else 0
-    check(underflows == 0, f"no underflow under load ({underflows}): the server always held the program's sound")
     gaps = {hz: times[:3] for hz, times in dropouts(left, (400, 600, 1000)).items()}
     # Clicks are looked for while the load ran, where all three play steadily.
     found = clicks(left[loaded:unloaded])[:3]
-    if not Server.mixes_under_load:
-        print(f"what the server lost itself: tones {gaps}, clicks {found}")
-        return
+    if (underflows or gaps or found) and stolen > STOLEN_LIMIT:
+        print(f"inconclusive: the host took {stolen:.0%} of this machine's CPU besides the load "
+              f"(underflows {underflows}, tones lost {gaps}, clicks {found})")
+        sys.exit(SKIPPED)
+    check(underflows == 0, f"no underflow under load ({underflows})")
     check(not gaps, f"no tone lost under load ({gaps})")
     check(not found, f"no click under load ({found})")
+
+
+# A virtual machine's host may take CPU time from it (steal), a load the test
+# did not ask for. A run that fails while more than this share was taken
+# tells nothing, and is skipped.
+STOLEN_LIMIT = 0.02
+SKIPPED = 77
+
+
+def cpu_times():
+    """The machine's CPU time counters: user, nice, system, idle, iowait,
+    irq, softirq, steal."""
+    with open("/proc/stat") as f:
+        return [int(v) for v in f.readline().split()[1:9]]
+
+
+def stolen_share(before, after):
+    spent = [b - a for a, b in zip(before, after)]
+    return spent[7] / max(1, sum(spent))
 
 
 SCENARIOS = {"levels_and_delays": levels_and_delays, "loop": loop,

@@ -39,7 +39,6 @@ class SoundServer:
     private runtime folder; the servers below say which programs make it."""
 
     name = "sound server"
-    mixes_under_load = True  # whether it plays all it is given while every core is busy
 
     def __init__(self):
         self.runtime = tempfile.mkdtemp(prefix="solvane-sound-")
@@ -104,12 +103,8 @@ class PulseServer(SoundServer):
 
 
 class PipeWireServer(SoundServer):
-    """PipeWire with its PulseAudio service and its session manager. Under
-    stress-ng it may lose sound its clients delivered: no underflow is
-    reported to them (a client that stalls is told of its own), and gaps
-    came in 0 of 6 runs of one build and, later, in 5 of 5 of the same."""
+    """PipeWire with its PulseAudio service and its session manager."""
     name = "PipeWire server"
-    mixes_under_load = False
 
     def launch_server(self):
         self.launch(["pipewire"])
