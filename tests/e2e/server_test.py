@@ -158,9 +158,7 @@ def under_load(program, files, Server):
         panel.keys("alt+p")
         await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], 1000) or [0]) > 0.05, "all three heard")
         loaded = recorder.frames() - start
-        before = cpu_times()
         subprocess.run(["stress-ng", "--cpu", "4", "--timeout", "12", "-q"], check=True)
-        stolen = stolen_share(before, cpu_times())
         unloaded = recorder.frames() - start
         panel.keys("alt+s")  # before the files' end, where a stream runs dry by design
         await_(lambda: panel.shown_enabled(PLAY), "Stop to take effect")
@@ -168,21 +166,17 @@ def under_load(program, files, Server):
         recorder.close()
         panel.close()
     underflows = open(log).read().count("Got underflow") if os.path.exists(log) else 0
-    gaps = {hz: times[:3] for hz, times in dropouts(left, (400, 600, 1000)).items()}
-    # Clicks are looked for while the load ran, where all three play steadily.
-    found = clicks(left[loaded:unloaded])[:3]
-    if (underflows or gaps or found) and stolen > STOLEN_LIMIT:
-        print(f"inconclusive: the host took {stolen:.0%} of this machine's CPU besides the load "
-              f"(underflows {underflows}, tones lost {gaps}, clicks {found})")
-        sys.exit(SKIPPED)
     check(underflows == 0, f"no underflow under load ({underflows})")
-    check(not gaps, f"no tone lost under load ({gaps})")
-    check(not found, f"no click under load ({found})")
+    gaps = dropouts(left, (400, 600, 1000))
+    check(not gaps, f"no tone lost under load ({ {hz: times[:3] for hz, times in gaps.items()} })")
+    # Clicks are looked for while the load ran, where all three play steadily.
+    found = clicks(left[loaded:unloaded])
+    check(not found, f"no click under load ({found[:3]})")
 
 
-# A virtual machine's host may take CPU time from it (steal), a load the test
-# did not ask for. A run that fails while more than this share was taken
-# tells nothing, and is skipped.
+# A virtual machine's host may take CPU time from it (steal): a load the test
+# did not ask for, under which its timings and its load tell nothing. A run
+# that fails while more than this share was taken is skipped.
 STOLEN_LIMIT = 0.02
 SKIPPED = 77
 
@@ -213,7 +207,15 @@ def main(program, scenario, server="pulseaudio"):
         tone(f"{files}/{hz}-long.wav", hz, 16.0, volume=0.3)
     tone(f"{files}/long.wav", 400, 4.0)
     tone(f"{files}/short.wav", 400, 0.3)
-    SCENARIOS[scenario](program, files, SERVERS[server])
+    before = cpu_times()
+    try:
+        SCENARIOS[scenario](program, files, SERVERS[server])
+    except SystemExit as failure:
+        stolen = stolen_share(before, cpu_times())
+        if failure.code and stolen > STOLEN_LIMIT:
+            print(f"{failure.code}\ninconclusive: the host took {stolen:.0%} of this machine's CPU meanwhile")
+            sys.exit(SKIPPED)
+        raise
 
 
 if __name__ == "__main__":
