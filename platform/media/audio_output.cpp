@@ -125,19 +125,18 @@ bool AttachAudioOutput(GstElement *bin, GstElement *from, const std::string &nam
         if (output == nullptr)
             continue;
         gst_object_ref_sink(output);
-        bool opens = Opens(output);
-        if (opens) {
-            g_object_set_qdata(G_OBJECT(output), StageQuark(), stage);
-            gst_bin_add(GST_BIN(bin), output);
-            gst_element_link(from, output);
-            gst_element_sync_state_with_parent(output);
+        if (!Opens(output)) {
+            gst_object_unref(output);
+            continue;
         }
+        g_object_set_qdata(G_OBJECT(output), StageQuark(), stage);
+        gst_bin_add(GST_BIN(bin), output);
+        gst_element_link(from, output);
+        gst_element_sync_state_with_parent(output);
         gst_object_unref(output);
-        if (opens) {
-            if (choices.size() > 1)
-                ReportSilence(i + 1 == choices.size()); // the last choice is the silent one
-            return true;
-        }
+        if (choices.size() > 1)
+            ReportSilence(i + 1 == choices.size()); // the last choice is the silent one
+        return true;
     }
     return false;
 }

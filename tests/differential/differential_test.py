@@ -50,6 +50,12 @@ def run(*args, **kw):
     return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
 
 
+def geometry(window):
+    """An X window's place and size: X, Y, WIDTH and HEIGHT."""
+    values = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
+    return {key: int(value) for key, value in values.items() if key != "WINDOW"}
+
+
 def x_focus():
     """The X window that has the keyboard focus, if any."""
     return subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
@@ -152,9 +158,8 @@ class LinuxProgram(Program):
         return []
 
     def client_origin(self):
-        geometry = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell",
-                                                         self.window).split())
-        return int(geometry["X"]), int(geometry["Y"])
+        place = geometry(self.window)
+        return place["X"], place["Y"]
 
     def close(self):
         super().close()
@@ -199,11 +204,11 @@ class WineProgram(Program):
         window = window or self.window
         if x_focus() == window:
             return
-        geometry = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
+        place = geometry(window)
         self.clicks += 1
-        x = int(geometry["X"]) + int(geometry["WIDTH"]) * (1 + self.clicks % 2) // 3
+        x = place["X"] + place["WIDTH"] * (1 + self.clicks % 2) // 3
         run("xdotool", "windowraise", window)
-        run("xdotool", "mousemove", str(x), str(int(geometry["Y"]) + 9), "click", "1")
+        run("xdotool", "mousemove", str(x), str(place["Y"] + 9), "click", "1")
         await_(lambda: x_focus() == window, "Wine to activate the window", 5)
 
     def client_origin(self):
