@@ -27,6 +27,7 @@ VOLUME1_LEFT_ARROW = (151 * 2 + 4, 11 * 2 + 10)
 BROWSE1 = (100 * 2 + 30, 11 * 2 + 10)
 FILE_DIALOG_TITLE = "再生用にファイルを開く"  # the system's own
 SPINNER1_UP_ARROW = (231 * 2 + 10, 11 * 2 + 4)
+SPARE_KEYS = None  # see spare_keys()
 
 
 def run(*args, **kw):
@@ -49,14 +50,25 @@ def set_clipboard(text):
     subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(errors="surrogateescape"), check=True)
 
 
-def typed_until_read_back(put, read, text, where):
-    """Puts text in by typing, reads it back and types it again when it
-    differs (see Panel.type_into_file1), at most three times."""
-    for _ in range(3):
-        put()
-        if read() == text:
-            return
-    sys.exit(f"FAILED: {text!r} could not be typed into {where}")
+def spare_keys():
+    """The keys the display's keyboard map leaves without a symbol."""
+    global SPARE_KEYS
+    if SPARE_KEYS is None:
+        SPARE_KEYS = [line.split()[1] for line in run("xmodmap", "-pke").splitlines() if line.rstrip().endswith("=")]
+    return SPARE_KEYS
+
+
+def keyboard_with(text):
+    """Puts each letter of text that the keyboard lacks on a spare key of its
+    own, as a user's layout holds the letters of their script. Otherwise
+    xdotool maps such a letter onto a spare key for the moment of its press,
+    and a program that reads the press after the map has moved on gets no
+    letter: under load one typed name in six lost one."""
+    letters = sorted({c for c in text if ord(c) > 0x7E})
+    keys = spare_keys()
+    assert len(letters) <= len(keys), "more letters to type than spare keys"
+    if letters:
+        run("xmodmap", *(arg for key, letter in zip(keys, letters) for arg in ("-e", f"keycode {key} = U{ord(letter):04X}")))
 
 
 class Capture:
@@ -130,6 +142,7 @@ class Panel:
         self.type(delays[1])
 
     def type(self, text):
+        keyboard_with(text)
         run("xdotool", "type", "--delay", "5", text)
 
     def field(self, mnemonic_keys, text):
@@ -156,12 +169,11 @@ class Panel:
         return sum(1 for p in pixels if p < 64) > 10
 
     def type_into_file1(self, path):
-        """Types path into track 1's field. xdotool types a letter that the
-        keyboard map lacks by mapping it to a spare key for a moment; on a busy
-        machine the program may read that key after the map has moved on, so
-        the field is read back and typed again when it differs."""
-        typed_until_read_back(lambda: self.field(["alt+1"], path), self.clipboard_of_focused_field, path,
-                              "track 1's field")
+        """Types path into track 1's field."""
+        self.field(["alt+1"], path)
+        typed = self.clipboard_of_focused_field()
+        if typed != path:
+            sys.exit(f"FAILED: {path!r} typed into track 1's field reads {typed!r}")
 
     def paste_into_file1(self, path):
         set_clipboard(path)
@@ -205,7 +217,11 @@ class Panel:
             self.keys("ctrl+a", "ctrl+c", "End")
             return run("xclip", "-o", "-selection", "clipboard")
 
-        typed_until_read_back(put, read, path, "the file chooser")
+        for _ in range(3):
+            put()
+            if read() == path:
+                return
+        sys.exit(f"FAILED: {path!r} could not be typed into the file chooser")
 
     def paste_into_location(self, path):
         set_clipboard(path)
