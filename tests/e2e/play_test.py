@@ -68,7 +68,8 @@ def keyboard_with(text):
     keys = spare_keys()
     assert len(letters) <= len(keys), "more letters to type than spare keys"
     if letters:
-        run("xmodmap", *(arg for key, letter in zip(keys, letters) for arg in ("-e", f"keycode {key} = U{ord(letter):04X}")))
+        bindings = (f"keycode {key} = U{ord(letter):04X}" for key, letter in zip(keys, letters))
+        run("xmodmap", *(arg for binding in bindings for arg in ("-e", binding)))
 
 
 class Capture:
