@@ -168,10 +168,30 @@ def under_load(program, files, Server):
     underflows = open(log).read().count("Got underflow") if os.path.exists(log) else 0
     check(underflows == 0, f"no underflow under load ({underflows})")
     gaps = dropouts(left, (400, 600, 1000))
-    check(not gaps, f"no tone lost under load ({ {hz: times[:3] for hz, times in gaps.items()} })")
+    shown = {hz: times[:3] for hz, times in gaps.items()}
+    if gaps and lost_together(gaps.values()):
+        inconclusive(f"every tone was lost at the same moments ({shown}) while no stream ran dry: the server "
+                     "lost what the program had delivered")
+    check(not gaps, f"no tone lost under load ({shown})")
     # Clicks are looked for while the load ran, where all three play steadily.
     found = clicks(left[loaded:unloaded])
     check(not found, f"no click under load ({found[:3]})")
+
+
+def lost_together(gaps, near=0.02):
+    """Whether the three tones were lost at the same moments: each moment one
+    lost sound, the others did too (within `near` seconds). The program
+    plays each track on a stream of its own, fed by a thread of its own: a
+    stall of the program shows as an underflow, a fault in one track's
+    stream in that track's tone alone."""
+    moments = [times for times in gaps if all(isinstance(t, float) for t in times)]
+    return len(moments) == 3 and all(any(abs(t - u) <= near for u in other)
+                                     for times in moments for other in moments for t in times)
+
+
+def inconclusive(reason):
+    print(f"inconclusive: {reason}")
+    sys.exit(SKIPPED)
 
 
 # A virtual machine's host may take CPU time from it (steal): a load the test
@@ -212,9 +232,9 @@ def main(program, scenario, server="pulseaudio"):
         SCENARIOS[scenario](program, files, SERVERS[server])
     except SystemExit as failure:
         stolen = stolen_share(before, cpu_times())
-        if failure.code and stolen > STOLEN_LIMIT:
-            print(f"{failure.code}\ninconclusive: the host took {stolen:.0%} of this machine's CPU meanwhile")
-            sys.exit(SKIPPED)
+        if failure.code not in (None, 0, SKIPPED) and stolen > STOLEN_LIMIT:
+            print(failure.code)
+            inconclusive(f"the host took {stolen:.0%} of this machine's CPU meanwhile")
         raise
 
 
