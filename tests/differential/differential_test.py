@@ -70,7 +70,9 @@ def windows_of(pid):
 
 class Program:
     """A program showing the panel, driven by xdotool and read by its
-    observer. Subclasses start the process and answer requests."""
+    observer. Subclasses start the process and its observer, whose requests
+    and answers streams carry a line a request and the lines of each answer,
+    ended by "end"."""
 
     def __init__(self, files, process):
         self.files = files
@@ -113,6 +115,21 @@ class Program:
             run("xdotool", "key", "Return")
         self.focus()
 
+    def ask(self, request):
+        """The lines of the observer's answer; none once it has gone."""
+        try:
+            self.requests.write(request + "\n")
+            self.requests.flush()
+        except OSError:
+            return []
+        lines = []
+        for line in self.answers:
+            line = line.rstrip("\r\n")
+            if line == "end":
+                return lines
+            lines.append(line)
+        return []
+
     def rects(self):
         return {int(f[1]): tuple(int(v) for v in f[2:]) for f in
                 (line.split() for line in self.ask("rects")) if f[0] == "rect"}
@@ -134,28 +151,17 @@ class LinuxProgram(Program):
     name = "Linux"
 
     def __init__(self, observed_program, files):
-        self.requests, theirs = socket.socketpair()
+        ours, theirs = socket.socketpair()
         self.captures = tempfile.mkdtemp(prefix="solvane-differential-")
         env = dict(os.environ, SOLVANE_OBSERVER=str(theirs.fileno()), SOLVANE_AUDIO="capture:" + self.captures)
         process = subprocess.Popen([observed_program], env=env, pass_fds=[theirs.fileno()])
         theirs.close()
-        self.answers = self.requests.makefile("r", encoding="utf-8")
+        self.requests = self.answers = ours.makefile("rw", encoding="utf-8")
+        ours.close()  # the file holds the socket open
         super().__init__(files, process)
 
     def path(self, name):
         return os.path.join(self.files, name)
-
-    def ask(self, request):
-        try:
-            self.requests.sendall(request.encode() + b"\n")
-        except OSError:
-            return []
-        lines = []
-        for line in self.answers:
-            if line == "end\n":
-                return lines
-            lines.append(line.rstrip("\n"))
-        return []
 
     def client_origin(self):
         place = geometry(self.window)
@@ -178,23 +184,11 @@ class WineProgram(Program):
         process = subprocess.Popen([WINE, exe], env=env, stderr=subprocess.DEVNULL)
         self.probe = subprocess.Popen([WINE, probe, "serve"], env=env, stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, encoding="cp932")
+        self.requests, self.answers = self.probe.stdin, self.probe.stdout
         super().__init__(files, process)
 
     def path(self, name):
         return "Z:" + os.path.join(self.files, name).replace("/", "\\")
-
-    def ask(self, request):
-        try:
-            self.probe.stdin.write(request + "\n")
-            self.probe.stdin.flush()
-        except OSError:
-            return []
-        lines = []
-        for line in self.probe.stdout:
-            if line.rstrip("\r\n") == "end":
-                return lines
-            lines.append(line.rstrip("\r\n"))
-        return []
 
     def focus(self, window=None):
         """Activates the window as a user would, by a click on its caption:
