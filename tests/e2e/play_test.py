@@ -8,6 +8,7 @@ shown enabled), with a time limit, and never for a fixed time.
 usage: play_test.py SOLVANE ARTIFACT_DIR SCENARIO   (on a display: scripts/virtual-display)
 """
 import array
+import functools
 import glob
 import math
 import os
@@ -27,7 +28,6 @@ VOLUME1_LEFT_ARROW = (151 * 2 + 4, 11 * 2 + 10)
 BROWSE1 = (100 * 2 + 30, 11 * 2 + 10)
 FILE_DIALOG_TITLE = "再生用にファイルを開く"  # the system's own
 SPINNER1_UP_ARROW = (231 * 2 + 10, 11 * 2 + 4)
-SPARE_KEYS = None  # see spare_keys()
 
 
 def run(*args, **kw):
@@ -50,12 +50,11 @@ def set_clipboard(text):
     subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(errors="surrogateescape"), check=True)
 
 
+@functools.cache
 def spare_keys():
-    """The keys the display's keyboard map leaves without a symbol."""
-    global SPARE_KEYS
-    if SPARE_KEYS is None:
-        SPARE_KEYS = [line.split()[1] for line in run("xmodmap", "-pke").splitlines() if line.rstrip().endswith("=")]
-    return SPARE_KEYS
+    """The keys the display's keyboard map leaves without a symbol, as it was
+    before keyboard_with took them."""
+    return [line.split()[1] for line in run("xmodmap", "-pke").splitlines() if line.rstrip().endswith("=")]
 
 
 def keyboard_with(text):
