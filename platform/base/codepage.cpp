@@ -17,7 +17,9 @@ std::optional<std::pair<char32_t, size_t>> DecodeAt(std::string_view text, size_
     unsigned char lead = (unsigned char)text[at];
     if (lead < 0x80)
         return std::pair<char32_t, size_t>{lead, 1};
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    // F8 to FF lead no sequence: the mask below would drop their high bits
+    // and read them as the F0 to F4 they are not.
+    size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
     if (length == 0 || at + length > text.size())
         return std::nullopt;
     char32_t point = lead & (0x7F >> length);

@@ -37,11 +37,13 @@ std::optional<std::string> LocalPath(std::string_view uri)
             continue;
         }
         int high = i + 2 < uri.size() ? HexValue(uri[i + 1]) : -1, low = high >= 0 ? HexValue(uri[i + 2]) : -1;
-        if (low < 0 || high + low == 0)
-            return std::nullopt; // no path holds a NUL
+        if (low < 0)
+            return std::nullopt;
         path += (char)(high * 16 + low);
         i += 2;
     }
+    if (path.find('\0') != std::string::npos)
+        return std::nullopt; // no path holds a NUL, escaped or not
     return path;
 }
 

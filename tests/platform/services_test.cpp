@@ -32,6 +32,11 @@ TEST(CodePage, AnsiIsUtf8AndOtherBytesComeBackUnchanged)
         {"\xc0\xaf", u"\xdcc0\xdcaf", "\uFFFD\uFFFD"},
         {"\xed\xa0\x80", u"\xdced\xdca0\xdc80", "\uFFFD\uFFFD\uFFFD"},
         {"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        // A lead byte from F8 on starts no sequence, whatever follows it: a
+        // Latin-1 "ù“…”" and the fuzzer's find.
+        {"\xf9\x93\x85\x94", u"\xdcf9\xdc93\xdc85\xdc94", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xfb\x96\x96\x96", u"\xdcfb\xdc96\xdc96\xdc96", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xff\xbf\xbf\xbf", u"\xdcff\xdcbf\xdcbf\xdcbf", "\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.ansi);
@@ -45,7 +50,7 @@ TEST(CodePage, AnsiIsUtf8AndOtherBytesComeBackUnchanged)
 
 TEST(FileUri, TheFirstLocalFileOfAUriList)
 {
-    const std::pair<const char *, std::optional<std::string>> rows[] = {
+    const std::pair<std::string_view, std::optional<std::string>> rows[] = {
         {"file:///home/me/Bj%C3%B6rk%20caf%C3%A9.wav\r\n", "/home/me/Björk café.wav"},
         {"file://localhost/tmp/a.wav", "/tmp/a.wav"},
         {"FILE:///tmp/a.wav\n", "/tmp/a.wav"},
@@ -58,6 +63,7 @@ TEST(FileUri, TheFirstLocalFileOfAUriList)
         {"/tmp/a.wav", std::nullopt},
         {"file:///tmp/bad%zz.wav", std::nullopt},
         {"file:///tmp/nul%00.wav", std::nullopt},
+        {std::string_view("file:///tmp/nul\0.wav", 19), std::nullopt},
         {"", std::nullopt},
     };
     for (const auto &[list, path] : rows)
