@@ -30,6 +30,10 @@ add_custom_target(solvane_docs ALL DEPENDS ${SOLVANE_CHANGELOG} ${SOLVANE_MANPAG
 install(FILES ${SOLVANE_CHANGELOG} desktop/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${SOLVANE_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Everything the rules above install, so that a package can be made from a
+# build folder that built nothing else.
+add_custom_target(desktop_edition DEPENDS solvane solvane_icons solvane_docs)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME solvane)
 set(CPACK_PACKAGE_VERSION 1.0.0)

@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
 from play_test import PLAY, VOLUME1_LEFT_ARROW, Panel, check  # noqa: E402
-from sound_server import RATE, SERVERS, Recorder, await_, clicks, dropouts, tone, tone_levels  # noqa: E402
+from sound_server import RATE, SERVERS, WINDOW, Recorder, await_, clicks, dropouts, tone, tone_levels  # noqa: E402
 
 
 def decibels(amplitude):
@@ -144,17 +144,29 @@ def server_goes_and_comes_back(program, files, Server):
         server.close()
 
 
+REFERENCE_HZ = 1400
+
+
 def under_load(program, files, Server):
-    """Three tracks play while stress-ng keeps every core busy: no gap, no
-    lost tone, no click in what the server played, and no underflow."""
+    """Three tracks play while stress-ng keeps every core busy, beside a
+    reference client of the same server (paplay, with the server's long
+    default buffer) playing a tone of its own, recorded in the same monitor.
+    No stream of the program may run dry; a moment where one of its tones is
+    lost, or a click, counts against it only where the reference was heard:
+    where the reference was lost too, the server lost what it had been given."""
     log = tempfile.mktemp(prefix="solvane-pulse-", suffix=".log")
+    tones = (400, 600, 1000)
     with Server() as server:
         recorder = Recorder(server)
+        start = recorder.frames()
+        reference = subprocess.Popen(["paplay", f"{files}/reference.wav"], env=server.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], REFERENCE_HZ) or [0]) > 0.05,
+               "the reference heard")
         panel = start_program(program, files, server, GST_DEBUG="pulse:2", GST_DEBUG_FILE=log,
                               GST_DEBUG_NO_COLOR="1")
-        for key, hz in (("alt+1", 400), ("alt+2", 600), ("alt+3", 1000)):
+        for key, hz in zip(("alt+1", "alt+2", "alt+3"), tones):
             panel.field([key], f"{files}/{hz}-long.wav")
-        start = recorder.frames()
         panel.keys("alt+p")
         await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], 1000) or [0]) > 0.05, "all three heard")
         loaded = recorder.frames() - start
@@ -163,35 +175,31 @@ def under_load(program, files, Server):
         panel.keys("alt+s")  # before the files' end, where a stream runs dry by design
         await_(lambda: panel.shown_enabled(PLAY), "Stop to take effect")
         left, _ = recorder.samples(start)
+        reference.kill()
+        reference.wait()
         recorder.close()
         panel.close()
     underflows = open(log).read().count("Got underflow") if os.path.exists(log) else 0
     check(underflows == 0, f"no underflow under load ({underflows})")
-    gaps = dropouts(left, (400, 600, 1000))
-    shown = {hz: times[:3] for hz, times in gaps.items()}
-    if gaps and lost_together(gaps.values()):
-        inconclusive(f"every tone was lost at the same moments ({shown}) while no stream ran dry: the server "
-                     "lost what the program had delivered")
-    check(not gaps, f"no tone lost under load ({shown})")
-    # Clicks are looked for while the load ran, where all three play steadily.
-    found = clicks(left[loaded:unloaded])
-    check(not found, f"no click under load ({found[:3]})")
+
+    # Both counts over the same span, while the load ran.
+    left = left[loaded:unloaded]
+    reference_lost = [t for t in dropouts(left, (REFERENCE_HZ,)).get(REFERENCE_HZ, []) if isinstance(t, float)]
+    lost = dropouts(left, tones)
+    counted = {hz: [t for t in times if heard(t, reference_lost)] for hz, times in lost.items()}
+    print(f"lost 5 ms windows under load: the program's {sum(map(len, counted.values()))} "
+          f"(of {sum(map(len, lost.values()))} in all), the server's (the reference's) {len(reference_lost)}")
+    shown = {hz: times[:3] for hz, times in counted.items() if times}
+    check(not shown, f"no tone lost under load while the reference was heard ({shown})")
+    found = [t for t in clicks(left) if heard(t, reference_lost)]
+    check(not found, f"no click under load while the reference was heard ({found[:3]})")
 
 
-def lost_together(gaps, near=0.02):
-    """Whether the three tones were lost at the same moments: each moment one
-    lost sound, the others did too (within `near` seconds). The program
-    plays each track on a stream of its own, fed by a thread of its own: a
-    stall of the program shows as an underflow, a fault in one track's
-    stream in that track's tone alone."""
-    moments = [times for times in gaps if all(isinstance(t, float) for t in times)]
-    return len(moments) == 3 and all(any(abs(t - u) <= near for u in other)
-                                     for times in moments for other in moments for t in times)
-
-
-def inconclusive(reason):
-    print(f"inconclusive: {reason}")
-    sys.exit(SKIPPED)
+def heard(moment, reference_lost):
+    """Whether the reference sounded at a moment: none of its windows was
+    lost within a window and a half of it. A loss that was no moment (a
+    tone never heard) always counts."""
+    return not isinstance(moment, float) or all(abs(moment - t) > 1.5 * WINDOW / RATE for t in reference_lost)
 
 
 # A virtual machine's host may take CPU time from it (steal): a load the test
@@ -224,7 +232,8 @@ def main(program, scenario, server="pulseaudio"):
     for hz in (400, 600, 800):
         tone(f"{files}/{hz}.wav", hz, 2.0, volume=0.3)
     for hz in (400, 600, 1000):
-        tone(f"{files}/{hz}-long.wav", hz, 16.0, volume=0.3)
+        tone(f"{files}/{hz}-long.wav", hz, 16.0, volume=0.25)
+    tone(f"{files}/reference.wav", REFERENCE_HZ, 40.0, volume=0.2)  # the four together stay below full scale
     tone(f"{files}/long.wav", 400, 4.0)
     tone(f"{files}/short.wav", 400, 0.3)
     before = cpu_times()
@@ -234,7 +243,8 @@ def main(program, scenario, server="pulseaudio"):
         stolen = stolen_share(before, cpu_times())
         if failure.code not in (None, 0, SKIPPED) and stolen > STOLEN_LIMIT:
             print(failure.code)
-            inconclusive(f"the host took {stolen:.0%} of this machine's CPU meanwhile")
+            print(f"inconclusive: the host took {stolen:.0%} of this machine's CPU meanwhile")
+            sys.exit(SKIPPED)
         raise
 
 

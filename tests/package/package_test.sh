@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The packages: the Debian package unpacked into a clean folder holds what a
-# desktop needs and its program starts; the metadata validates; the Windows
-# zip holds the program and its read-me.
-# usage: package_test.sh BUILD_DIR SOURCE_DIR   (on a display: scripts/virtual-display)
+# The packages, made by scripts/package as the README gives it, from a build
+# folder of their own that starts empty: the Debian package unpacked into a
+# clean folder holds what a desktop needs and its program starts; the
+# metadata validates; the Windows zip holds the program and its read-me.
+# usage: package_test.sh SOURCE_DIR   (on a display: scripts/virtual-display)
 set -euo pipefail
-build=$1 source=$2
+source=$1
 source "$source/scripts/panel.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -13,8 +14,9 @@ desktop-file-validate "$source/desktop/solvane.desktop"
 appstreamcli validate --no-net "$source/desktop/org.solvane.Solvane.metainfo.xml" >/dev/null
 echo "ok: the desktop entry and the metainfo validate"
 
-(cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
+SOLVANE_BUILD="$work/build" "$source/scripts/package" "$work/out" >/dev/null
 deb=$(ls "$work"/out/*.deb)
+echo "ok: scripts/package made $(basename "$deb") and $(cd "$work/out" && ls *.zip) from an empty build folder"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libfltk1.3 libgstreamer1.0-0 gstreamer1.0-plugins-ugly timgm6mb-soundfont fonts-ipafont-gothic; do
   grep -q "$needed" <<<"$depends" || { echo "the package does not depend on $needed: $depends" >&2; exit 1; }
@@ -53,7 +55,7 @@ xdotool windowfocus --sync "$window" key Escape
 expect_exit "$pid" 0
 echo "ok: the menu entry's command ($command) opens the panel, which closes with exit code 0"
 
-python3 - "$build/SOLVANE-windows.zip" <<'PY'
+python3 - "$work/out/SOLVANE-windows.zip" <<'PY'
 import sys, zipfile
 names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
 assert names == ["SOLVANE/", "SOLVANE/README.txt", "SOLVANE/SOLVANE.exe"] or \

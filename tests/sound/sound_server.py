@@ -15,6 +15,8 @@ import threading
 import time
 
 RATE = 48000
+REGISTRY = os.environ.get("GST_REGISTRY") or os.path.join(tempfile.gettempdir(),
+                                                           f"solvane-gstreamer-registry-{os.getuid()}.bin")
 
 
 def await_(condition, what, timeout=10.0):
@@ -45,9 +47,11 @@ class SoundServer:
         self.processes = []
 
     def env(self, base=None):
-        """The environment a client of this server runs in."""
+        """The environment a client of this server runs in: the server's
+        session, with GStreamer's plugin registry shared by every client, as
+        a private HOME would have each program scan the plugins at its start."""
         env = dict(base if base is not None else os.environ, XDG_RUNTIME_DIR=self.runtime,
-                   HOME=os.path.join(self.runtime, "home"))
+                   HOME=os.path.join(self.runtime, "home"), GST_REGISTRY=REGISTRY)
         env.pop("PULSE_SERVER", None)
         return env
 
