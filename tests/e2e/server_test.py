@@ -40,7 +40,7 @@ def steady_level(levels, span):
 
 def start_program(program, files, server, **settings):
     """The program as a client of the server, on the device it chooses."""
-    session = {name: server.env()[name] for name in ("XDG_RUNTIME_DIR", "HOME")}
+    session = {name: server.env()[name] for name in ("XDG_RUNTIME_DIR", "HOME", "GST_REGISTRY")}
     return Panel(program, files, SOLVANE_AUDIO="", **session, **settings)
 
 
@@ -152,8 +152,9 @@ def under_load(program, files, Server):
     reference client of the same server (paplay, with the server's long
     default buffer) playing a tone of its own, recorded in the same monitor.
     No stream of the program may run dry; a moment where one of its tones is
-    lost, or a click, counts against it only where the reference was heard:
-    where the reference was lost too, the server lost what it had been given."""
+    lost, or a click, counts against it only where the reference was heard
+    steadily: where the reference faltered too, the server lost what its
+    clients had given it."""
     log = tempfile.mktemp(prefix="solvane-pulse-", suffix=".log")
     tones = (400, 600, 1000)
     with Server() as server:
@@ -182,24 +183,32 @@ def under_load(program, files, Server):
     underflows = open(log).read().count("Got underflow") if os.path.exists(log) else 0
     check(underflows == 0, f"no underflow under load ({underflows})")
 
-    # Both counts over the same span, while the load ran.
-    left = left[loaded:unloaded]
-    reference_lost = [t for t in dropouts(left, (REFERENCE_HZ,)).get(REFERENCE_HZ, []) if isinstance(t, float)]
-    lost = dropouts(left, tones)
-    counted = {hz: [t for t in times if heard(t, reference_lost)] for hz, times in lost.items()}
+    # Both counts over the same span, while the load ran; each tone measured
+    # over the whole recording, so that the span's ends are not its edges. A
+    # gap the server makes (one of its periods, 5.3 ms on PipeWire here)
+    # straddles two windows and takes each tone down by a share that depends
+    # on its phase: the reference falters by a tenth or more where the
+    # program's tones fall below half.
+    span = (loaded / RATE, unloaded / RATE)
+    faltered = [t for t in dropouts(left, (REFERENCE_HZ,), below=0.9).get(REFERENCE_HZ, [])
+                if isinstance(t, float) and span[0] <= t < span[1]]
+    lost = {hz: [t for t in times if not isinstance(t, float) or span[0] <= t < span[1]]
+            for hz, times in dropouts(left, tones).items()}
+    counted = {hz: [t for t in times if heard(t, faltered)] for hz, times in lost.items()}
     print(f"lost 5 ms windows under load: the program's {sum(map(len, counted.values()))} "
-          f"(of {sum(map(len, lost.values()))} in all), the server's (the reference's) {len(reference_lost)}")
+          f"(of {sum(map(len, lost.values()))} in all), the server's (where the reference faltered) {len(faltered)}")
     shown = {hz: times[:3] for hz, times in counted.items() if times}
     check(not shown, f"no tone lost under load while the reference was heard ({shown})")
-    found = [t for t in clicks(left) if heard(t, reference_lost)]
+    found = [t for t in (span[0] + t for t in clicks(left[loaded:unloaded])) if heard(t, faltered)]
     check(not found, f"no click under load while the reference was heard ({found[:3]})")
 
 
-def heard(moment, reference_lost):
-    """Whether the reference sounded at a moment: none of its windows was
-    lost within a window and a half of it. A loss that was no moment (a
-    tone never heard) always counts."""
-    return not isinstance(moment, float) or all(abs(moment - t) > 1.5 * WINDOW / RATE for t in reference_lost)
+def heard(moment, faltered):
+    """Whether the reference sounded steadily at a moment: none of the
+    windows where it faltered is within a window of it. A loss that was no
+    moment (a tone never heard) always counts."""
+    window = WINDOW / RATE
+    return not isinstance(moment, float) or all(not t - window <= moment < t + 2 * window for t in faltered)
 
 
 # A virtual machine's host may take CPU time from it (steal): a load the test

@@ -194,10 +194,10 @@ def tone_levels(samples, hz):
     return levels
 
 
-def dropouts(samples, tones):
+def dropouts(samples, tones, below=0.5):
     """The windows, by tone, where a tone that sounds steadily around them falls
-    below half its level: sound lost for a moment. The first and last 50 ms
-    of a tone are its edges, not dropouts."""
+    below a share of its level, half unless said: sound lost for a moment.
+    The first and last 50 ms of a tone are its edges, not dropouts."""
     found = {}
     for hz in tones:
         levels = tone_levels(samples, hz)
@@ -208,7 +208,7 @@ def dropouts(samples, tones):
         first, last = loud[0] + 10, loud[-1] - 10
         steady = sorted(levels[first:last + 1])
         median = steady[len(steady) // 2] if steady else 0
-        found[hz] = [i * WINDOW / RATE for i in range(first, last + 1) if levels[i] < median / 2]
+        found[hz] = [i * WINDOW / RATE for i in range(first, last + 1) if levels[i] < median * below]
     return {hz: gaps for hz, gaps in found.items() if gaps}
 
 
