@@ -47,21 +47,22 @@ bool Any(const RenderOutcome &outcome, bool (*test)(const GError *))
 
 HRESULT RenderResult(const RenderOutcome &outcome)
 {
-    if (outcome.audio && outcome.errors.empty() && !outcome.timedOut)
+    if (outcome.audio && outcome.errors.empty() && !outcome.stopped && !outcome.timedOut)
         return outcome.video ? VFW_S_VIDEO_NOT_RENDERED : outcome.other ? VFW_S_PARTIAL_RENDER : S_OK;
     if (outcome.timedOut)
         return E_FAIL;
 
     // The most specific explanation first, whatever order the errors came in:
     // no known type, then a missing decoder, then a stream that is not sound,
-    // then a file of a known type that is damaged.
+    // then a file of a known type that is damaged, or that ended before any
+    // sound (its parser's error may have been kept from us).
     if (Any(outcome, IsTypeNotFound))
         return VFW_E_UNKNOWN_FILE_TYPE;
     if (Any(outcome, IsMissingDecoder))
         return VFW_E_UNSUPPORTED_STREAM;
     if ((outcome.video || outcome.other) && !outcome.audio)
         return VFW_E_CANNOT_RENDER;
-    if (!outcome.errors.empty())
+    if (!outcome.errors.empty() || outcome.stopped)
         return VFW_E_INVALID_FILE_FORMAT;
     return VFW_E_CANNOT_RENDER;
 }

@@ -15,6 +15,7 @@ struct RenderOutcome {
     bool audio = false;          // a stream was linked to an output
     bool video = false;          // a video stream was left out
     bool other = false;          // another stream was left out
+    bool stopped = false;        // every streaming thread stopped before any sound came
     bool timedOut = false;
 
     RenderOutcome() = default;

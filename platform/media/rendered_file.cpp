@@ -27,6 +27,33 @@ bool StartsWith(const std::string &text, const char *prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+// Whether a bin has streaming threads and every one of them has stopped, for
+// an end of stream or an error: nothing more will come out of it.
+bool StreamingStopped(GstElement *bin)
+{
+    struct Tasks {
+        bool paused = false, running = false;
+    } tasks;
+    auto seePads = [](const GValue *item, gpointer data) {
+        GstIterator *pads = gst_element_iterate_pads(GST_ELEMENT(g_value_get_object(item)));
+        while (gst_iterator_foreach(pads, [](const GValue *pad, gpointer data) {
+                   auto *seen = static_cast<Tasks *>(data);
+                   GstTaskState state = gst_pad_get_task_state(GST_PAD(g_value_get_object(pad)));
+                   seen->paused |= state == GST_TASK_PAUSED;
+                   seen->running |= state == GST_TASK_STARTED;
+               }, data) == GST_ITERATOR_RESYNC)
+            gst_iterator_resync(pads);
+        gst_iterator_free(pads);
+    };
+    GstIterator *elements = gst_bin_iterate_recurse(GST_BIN(bin));
+    while (gst_iterator_foreach(elements, seePads, &tasks) == GST_ITERATOR_RESYNC) {
+        gst_iterator_resync(elements);
+        tasks = {};
+    }
+    gst_iterator_free(elements);
+    return tasks.paused && !tasks.running;
+}
+
 } // namespace
 
 RenderedFile::RenderedFile(const std::string &path, std::string outputName, const StageSettings &settings)
@@ -184,8 +211,18 @@ bool RenderedFile::Settled() const
 
 HRESULT RenderedFile::AwaitRendered(std::chrono::milliseconds timeout)
 {
+    // A parser that fails while decodebin still tries it has its error
+    // dropped, and a file that ends before any sound sends none: the
+    // streaming threads stopping says so, looked at between waits.
+    const auto look = std::chrono::milliseconds(20);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock<std::mutex> hold(lock_);
-    bool settled = changed_.wait_for(hold, timeout, [this] { return Settled(); });
+    bool settled = false;
+    while (!settled && std::chrono::steady_clock::now() < deadline) {
+        settled = changed_.wait_for(hold, look, [this] { return Settled(); });
+        if (!settled && !prerolled_ && StreamingStopped(bin_))
+            settled = outcome_.stopped = true;
+    }
     outcome_.timedOut = !settled && !prerolled_;
     HRESULT result = RenderResult(outcome_);
     if (FAILED(result)) {

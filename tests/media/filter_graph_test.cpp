@@ -19,6 +19,7 @@
 #include "media/teardown.h"
 #include "user/message_loop.h"
 #include "footprint.h"
+#include "media_graph.h"
 #include "panel_fixture.h"
 #include "sound_files.h"
 
@@ -65,50 +66,19 @@ std::string File(const std::string &name)
     return filesDir + "/" + name;
 }
 
-// One graph with its five interfaces, released when it goes.
-struct Graph {
-    IGraphBuilder *builder = nullptr;
-    IMediaControl *control = nullptr;
-    IMediaEventEx *events = nullptr;
-    IBasicAudio *audio = nullptr;
-    IMediaSeeking *seeking = nullptr;
-    std::vector<std::string> captures; // what each rendering writes to
+// A graph that knows the captures its renderings write to.
+struct Graph : MediaGraph {
+    std::vector<std::string> captures;
 
-    Graph()
-    {
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   (void **)&builder),
-                  S_OK);
-        builder->QueryInterface(IID_IMediaControl, (void **)&control);
-        builder->QueryInterface(IID_IMediaEventEx, (void **)&events);
-        builder->QueryInterface(IID_IBasicAudio, (void **)&audio);
-        builder->QueryInterface(IID_IMediaSeeking, (void **)&seeking);
-    }
-    ~Graph()
-    {
-        for (IUnknown *i : std::initializer_list<IUnknown *>{seeking, audio, events, control, builder})
-            i->Release();
-    }
     HRESULT Render(const std::string &path)
     {
         std::set<std::string> before = CaptureFiles();
-        std::u16string wide(path.begin(), path.end());
-        HRESULT result = builder->RenderFile(wide.c_str(), nullptr);
+        HRESULT result = MediaGraph::Render(path);
         for (const std::string &name : CaptureFiles()) {
             if (!before.count(name))
                 captures.push_back(captureDir + "/" + name);
         }
         return result;
-    }
-    // The next event's code, or 0 when none comes within the time.
-    LONG NextEvent(LONG timeoutMs)
-    {
-        LONG code;
-        LONG_PTR p1, p2;
-        if (FAILED(events->GetEvent(&code, &p1, &p2, timeoutMs)))
-            return 0;
-        events->FreeEventParams(code, p1, p2);
-        return code;
     }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +35,9 @@ Footprint Footprint::Now()
 Footprint Footprint::Settled()
 {
     using namespace std::chrono;
+    // Memory freed but kept in the allocator's arenas (each streaming thread
+    // may use one of its own) is given back first: only what is held counts.
+    malloc_trim(0);
     Footprint last = Now();
     auto steadySince = steady_clock::now(), deadline = steadySince + seconds(3);
     while (steady_clock::now() - steadySince < milliseconds(700) && steady_clock::now() < deadline) {

@@ -9,8 +9,8 @@ struct Footprint {
     long residentKb;
 
     static Footprint Now();
-    // Once threads that are ending have gone: idle pool threads linger for
-    // about half a second before they end.
+    // Once threads that are ending have gone (idle pool threads linger for
+    // about half a second before they end), and freed memory is given back.
     static Footprint Settled();
 };
 
