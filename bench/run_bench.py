@@ -12,6 +12,7 @@ import sys
 import tempfile
 import time
 
+import hostile_input
 import through_server
 from sound_server import tone  # through_server put its folder on the path
 
@@ -186,6 +187,8 @@ def main(build, output):
     rows.append(row("5 ms windows with a tone lost, same runs", [r[1] for r in runs[True]],
                     [r[1] for r in runs[False]], "0"))
 
+    hostile = hostile_input.section(build)
+
     cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown")
     memory = next(l.split()[1] for l in open("/proc/meminfo") if l.startswith("MemTotal"))
     with open(output, "w") as out:
@@ -199,6 +202,7 @@ def main(build, output):
         out.write("\nReferences: `gst-play-1.0` reaching PLAYING, and the x86_64 Windows program under `wine64` "
                   "showing its panel, for the start; a `playbin` of the same file to its first sample for the "
                   "latency; three `playbin`s with a clocked null sink for the load.\n")
+        out.write(hostile)
         out.write(NOTES)
     print(open(output).read())
 

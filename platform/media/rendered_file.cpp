@@ -213,14 +213,18 @@ HRESULT RenderedFile::AwaitRendered(std::chrono::milliseconds timeout)
 {
     // A parser that fails while decodebin still tries it has its error
     // dropped, and a file that ends before any sound sends none: the
-    // streaming threads stopping says so, looked at between waits.
+    // streaming threads stopping says so, looked at between waits. Twice in
+    // a row, as a parser taking over from typefind pauses its thread for a
+    // moment before starting its own.
     const auto look = std::chrono::milliseconds(20);
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock<std::mutex> hold(lock_);
     bool settled = false;
+    int stoppedLooks = 0;
     while (!settled && std::chrono::steady_clock::now() < deadline) {
         settled = changed_.wait_for(hold, look, [this] { return Settled(); });
-        if (!settled && !prerolled_ && StreamingStopped(bin_))
+        stoppedLooks = !settled && !prerolled_ && StreamingStopped(bin_) ? stoppedLooks + 1 : 0;
+        if (stoppedLooks == 2)
             settled = outcome_.stopped = true;
     }
     outcome_.timedOut = !settled && !prerolled_;
