@@ -52,6 +52,9 @@ private:
     void PipelineError(GstMessage *message);
     void PipelineEnded();
 
+    // Renders a path into the pipeline; unexplained says whether it failed
+    // only for stopping before any sound, with no error.
+    HRESULT RenderPath(const std::string &path, bool &unexplained);
     void RemoveFile(RenderedFile *file);
     // Sets a level or the rate for every file; refused when not valid.
     template <class Value>
@@ -152,9 +155,22 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList)
         GST_INFO("%s cannot be read (0x%08x)", path->c_str(), (unsigned)checked);
         return checked;
     }
+    // A parser that starts pushing before decodebin has linked it stops at
+    // its first buffer, its error dropped (seen now and then with valid AIFF
+    // files): a file that stopped without a word is tried once more.
+    bool unexplained = false;
+    HRESULT result = RenderPath(*path, unexplained);
+    if (unexplained) {
+        GST_INFO("%s stopped before any sound without an error; trying again", path->c_str());
+        result = RenderPath(*path, unexplained);
+    }
+    return result;
+}
 
+HRESULT FilterGraph::RenderPath(const std::string &path, bool &unexplained)
+{
     std::string outputName = "graph" + std::to_string(serial_) + "-" + std::to_string(files_.size());
-    auto owned = std::make_unique<RenderedFile>(*path, outputName, settings_);
+    auto owned = std::make_unique<RenderedFile>(path, outputName, settings_);
     RenderedFile *rendered = owned.get();
     if (rendered->Bin() == nullptr)
         return VFW_E_UNSUPPORTED_STREAM;
@@ -174,6 +190,7 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList)
         std::lock_guard<std::mutex> hold(lock_);
         rendering_ = nullptr;
     }
+    unexplained = FAILED(result) && rendered->StoppedUnexplained();
     if (FAILED(result))
         RemoveFile(rendered);
     return result;

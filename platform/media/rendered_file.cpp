@@ -223,7 +223,14 @@ HRESULT RenderedFile::AwaitRendered(std::chrono::milliseconds timeout)
     int stoppedLooks = 0;
     while (!settled && std::chrono::steady_clock::now() < deadline) {
         settled = changed_.wait_for(hold, look, [this] { return Settled(); });
-        stoppedLooks = !settled && !prerolled_ && StreamingStopped(bin_) ? stoppedLooks + 1 : 0;
+        if (settled || prerolled_)
+            continue;
+        // GStreamer's locks are taken without ours held, as the streaming
+        // threads take ours while holding theirs.
+        hold.unlock();
+        bool stopped = StreamingStopped(bin_);
+        hold.lock();
+        stoppedLooks = stopped && !prerolled_ ? stoppedLooks + 1 : 0;
         if (stoppedLooks == 2)
             settled = outcome_.stopped = true;
     }
@@ -236,6 +243,12 @@ HRESULT RenderedFile::AwaitRendered(std::chrono::milliseconds timeout)
             GST_WARNING("%s: %s", path_.c_str(), error->message);
     }
     return result;
+}
+
+bool RenderedFile::StoppedUnexplained()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return outcome_.stopped && outcome_.errors.empty();
 }
 
 void RenderedFile::AddError(GError *error)

@@ -39,6 +39,9 @@ public:
     // and returns what RenderFile reports for it.
     HRESULT AwaitRendered(std::chrono::milliseconds timeout);
 
+    // Whether the render failed only because the streaming stopped before any
+    // sound, with no error to say why.
+    bool StoppedUnexplained();
     // Any thread. An error the pipeline reported while the file rendered
     // (taken over).
     void AddError(GError *error);

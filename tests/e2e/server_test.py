@@ -199,7 +199,7 @@ def under_load(program, files, Server):
           f"(of {sum(map(len, lost.values()))} in all), the server's (where the reference faltered) {len(faltered)}")
     shown = {hz: times[:3] for hz, times in counted.items() if times}
     check(not shown, f"no tone lost under load while the reference was heard ({shown})")
-    found = [t for t in (span[0] + t for t in clicks(left[loaded:unloaded])) if heard(t, faltered)]
+    found = [span[0] + t for t in clicks(left[loaded:unloaded]) if heard(span[0] + t, faltered)]
     check(not found, f"no click under load while the reference was heard ({found[:3]})")
 
 
