@@ -54,7 +54,7 @@ private:
 
     // Renders a path into the pipeline; unexplained says whether it failed
     // only for stopping before any sound, with no error.
-    HRESULT RenderPath(const std::string &path, bool &unexplained);
+    HRESULT RenderPath(const std::string &path, RenderedFile::Reading reading, int timeoutMs, bool &unexplained);
     void RemoveFile(RenderedFile *file);
     // Sets a level or the rate for every file; refused when not valid.
     template <class Value>
@@ -155,22 +155,28 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList)
         GST_INFO("%s cannot be read (0x%08x)", path->c_str(), (unsigned)checked);
         return checked;
     }
-    // A parser that starts pushing before decodebin has linked it stops at
-    // its first buffer, its error dropped (seen now and then with valid AIFF
-    // files): a file that stopped without a word is tried once more.
+    // A parser pulling the file may push before decodebin has linked it and
+    // stop at its first buffer, its error dropped (seen now and then with
+    // valid AIFF files): a file that stopped without a word is tried once
+    // more, pushed to the decoders, for a short time, as a damaged file
+    // pushed stalls rather than stops. A retry that times out says no more
+    // than the first try.
     bool unexplained = false;
-    HRESULT result = RenderPath(*path, unexplained);
+    HRESULT result = RenderPath(*path, RenderedFile::Reading::Pulled, RENDER_TIMEOUT_MS, unexplained);
     if (unexplained) {
         GST_INFO("%s stopped before any sound without an error; trying again", path->c_str());
-        result = RenderPath(*path, unexplained);
+        HRESULT again = RenderPath(*path, RenderedFile::Reading::Pushed, RETRY_TIMEOUT_MS, unexplained);
+        if (again != E_FAIL)
+            result = again;
     }
     return result;
 }
 
-HRESULT FilterGraph::RenderPath(const std::string &path, bool &unexplained)
+HRESULT FilterGraph::RenderPath(const std::string &path, RenderedFile::Reading reading, int timeoutMs,
+                                bool &unexplained)
 {
     std::string outputName = "graph" + std::to_string(serial_) + "-" + std::to_string(files_.size());
-    auto owned = std::make_unique<RenderedFile>(path, outputName, settings_);
+    auto owned = std::make_unique<RenderedFile>(path, outputName, settings_, reading);
     RenderedFile *rendered = owned.get();
     if (rendered->Bin() == nullptr)
         return VFW_E_UNSUPPORTED_STREAM;
@@ -185,7 +191,7 @@ HRESULT FilterGraph::RenderPath(const std::string &path, bool &unexplained)
     // from the first sample on.
     gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     gst_element_sync_state_with_parent(rendered->Bin()); // a graph that prerolled before does not change state again
-    HRESULT result = rendered->AwaitRendered(std::chrono::milliseconds(RENDER_TIMEOUT_MS));
+    HRESULT result = rendered->AwaitRendered(std::chrono::milliseconds(timeoutMs));
     {
         std::lock_guard<std::mutex> hold(lock_);
         rendering_ = nullptr;

@@ -11,6 +11,8 @@ HRESULT CreateFilterGraph(REFIID iid, void **object);
 
 // The longest RenderFile waits for a file to show it can play.
 #define RENDER_TIMEOUT_MS 3000
+// And a second try, for a file whose first stopped without a word.
+#define RETRY_TIMEOUT_MS 250
 
 // Rates outside this range are refused.
 #define MIN_RATE (1.0 / 32)

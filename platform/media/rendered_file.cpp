@@ -56,13 +56,17 @@ bool StreamingStopped(GstElement *bin)
 
 } // namespace
 
-RenderedFile::RenderedFile(const std::string &path, std::string outputName, const StageSettings &settings)
+RenderedFile::RenderedFile(const std::string &path, std::string outputName, const StageSettings &settings,
+                           Reading reading)
     : path_(path), outputName_(std::move(outputName)), settings_(settings)
 {
-    GstElement *source = MakeElement("filesrc");
-    GstElement *decode = MakeElement("decodebin");
-    if (source == nullptr || decode == nullptr) {
-        for (GstElement *made : {source, decode}) {
+    // Pushed through a queue, the parser decodebin picks runs in the queue's
+    // thread after decodebin has linked it, never before.
+    GstElement *chain[] = {MakeElement("filesrc"), reading == Reading::Pushed ? MakeElement("queue") : nullptr,
+                           MakeElement("decodebin")};
+    GstElement *source = chain[0], *queue = chain[1], *decode = chain[2];
+    if (source == nullptr || decode == nullptr || (reading == Reading::Pushed && queue == nullptr)) {
+        for (GstElement *made : chain) {
             if (made != nullptr)
                 gst_object_unref(gst_object_ref_sink(made));
         }
@@ -71,7 +75,12 @@ RenderedFile::RenderedFile(const std::string &path, std::string outputName, cons
     bin_ = gst_bin_new(nullptr);
     g_object_set(source, "location", path.c_str(), nullptr);
     gst_bin_add_many(GST_BIN(bin_), source, decode, nullptr);
-    gst_element_link(source, decode);
+    if (queue != nullptr) {
+        gst_bin_add(GST_BIN(bin_), queue);
+        gst_element_link_many(source, queue, decode, nullptr);
+    } else {
+        gst_element_link(source, decode);
+    }
     g_signal_connect(decode, "pad-added", G_CALLBACK(OnPadAdded), this);
     g_signal_connect(decode, "no-more-pads", G_CALLBACK(OnNoMorePads), this);
     g_signal_connect(decode, "unknown-type", G_CALLBACK(OnUnknownType), this);

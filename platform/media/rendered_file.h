@@ -25,8 +25,12 @@ struct StageSettings {
 
 class RenderedFile {
 public:
+    // How the decoders read the file: pulled by the parser, as GStreamer
+    // chooses, or pushed to them from the file.
+    enum class Reading { Pulled, Pushed };
     // outputName names the file's output (graph and file), for the capture.
-    RenderedFile(const std::string &path, std::string outputName, const StageSettings &settings);
+    RenderedFile(const std::string &path, std::string outputName, const StageSettings &settings,
+                 Reading reading = Reading::Pulled);
     ~RenderedFile();
     RenderedFile(const RenderedFile &) = delete;
     RenderedFile &operator=(const RenderedFile &) = delete;
