@@ -57,5 +57,5 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-plugins-ugly, \
 gstreamer1.0-libav, timgm6mb-soundfont, fonts-ipafont-gothic")
 # GTK gives the desktop's file dialog where it is installed.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-pulseaudio, gstreamer1.0-alsa, libgtk-3-0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-alsa, libgtk-3-0")
 include(CPack)

@@ -10,6 +10,7 @@
 #include "media/audio_stage.h"
 #include "media/capture.h"
 #include "media/debug.h"
+#include "media/server_output.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ GQuark SilencedQuark()
     return quark;
 }
 
-// A device's buffer: at 80 ms three tracks play through a sound server
+// A device's buffer, behind the audio stage: at 80 ms three tracks play
 // without an underflow while every core is busy, and a level or rate change
 // is still heard within about 55 ms. It is refilled every 10 ms.
 const gint64 DEVICE_BUFFER_US = 80000;
@@ -61,7 +62,7 @@ void ReportSilence(bool silent)
 using MakeOutput = std::function<GstElement *()>;
 
 // The outputs to try in turn, each made only when its turn comes.
-std::vector<MakeOutput> OutputChoices(const std::string &name)
+std::vector<MakeOutput> OutputChoices(const std::string &name, const std::string &streamName)
 {
     const char *setting = std::getenv("SOLVANE_AUDIO");
     std::string value = setting != nullptr ? setting : "";
@@ -69,7 +70,30 @@ std::vector<MakeOutput> OutputChoices(const std::string &name)
         return {MakeSilent};
     if (value.rfind("capture:", 0) == 0)
         return {[path = value.substr(8) + "/" + name + ".wav"] { return MakeCaptureSink(path); }};
-    return {[] { return MakeDevice("pulsesink"); }, [] { return MakeDevice("alsasink"); }, MakeSilent};
+    return {[streamName] { return MakeServerOutput(streamName); }, [] { return MakeDevice("alsasink"); }, MakeSilent};
+}
+
+// The audio stage and what takes its output to the device's rate and format,
+// from `from` to `output`; the stage, or null when an element is missing.
+GstElement *AddStage(GstElement *bin, GstElement *from, GstElement *output)
+{
+    GstElement *path[] = {MakeAudioStage(), MakeElement("audioresample"), MakeElement("audioconvert")};
+    bool complete = true;
+    for (GstElement *element : path)
+        complete &= element != nullptr;
+    if (!complete) {
+        for (GstElement *element : path) {
+            if (element != nullptr)
+                gst_object_unref(gst_object_ref_sink(element));
+        }
+        return nullptr;
+    }
+    g_object_set(path[2], "dithering", 0, nullptr);
+    gst_bin_add_many(GST_BIN(bin), path[0], path[1], path[2], nullptr);
+    gst_element_link_many(from, path[0], path[1], path[2], output, nullptr);
+    for (size_t i = std::size(path); i-- > 0;)
+        gst_element_sync_state_with_parent(path[i]);
+    return path[0];
 }
 
 // Whether the output's device opens. Tried before the output joins the
@@ -117,9 +141,10 @@ void ReleaseHeldBuffer(GstElement *output)
 
 } // namespace
 
-bool AttachAudioOutput(GstElement *bin, GstElement *from, const std::string &name, GstElement *stage)
+GstElement *AttachAudioOutput(GstElement *bin, GstElement *from, const std::string &name,
+                              const std::string &streamName)
 {
-    std::vector<MakeOutput> choices = OutputChoices(name);
+    std::vector<MakeOutput> choices = OutputChoices(name, streamName);
     for (size_t i = 0; i < choices.size(); i++) {
         GstElement *output = choices[i]();
         if (output == nullptr)
@@ -129,16 +154,33 @@ bool AttachAudioOutput(GstElement *bin, GstElement *from, const std::string &nam
             gst_object_unref(output);
             continue;
         }
-        g_object_set_qdata(G_OBJECT(output), StageQuark(), stage);
         gst_bin_add(GST_BIN(bin), output);
-        gst_element_link(from, output);
         gst_element_sync_state_with_parent(output);
         gst_object_unref(output);
+        GstElement *controls = output;
+        if (IsServerOutput(output)) {
+            gst_element_link(from, output);
+        } else {
+            controls = AddStage(bin, from, output);
+            if (controls == nullptr)
+                return nullptr; // the output stays in the bin, unlinked
+            g_object_set_qdata(G_OBJECT(output), StageQuark(), controls);
+        }
         if (choices.size() > 1)
             ReportSilence(i + 1 == choices.size()); // the last choice is the silent one
-        return true;
+        return controls;
     }
-    return false;
+    return nullptr;
+}
+
+void SetOutputLevels(GstElement *controls, ChannelGains gains, double rate)
+{
+    if (IsServerOutput(controls)) {
+        SetServerOutputLevels(controls, gains, rate);
+    } else {
+        SetStageGains(controls, gains.left, gains.right);
+        SetStageRate(controls, rate);
+    }
 }
 
 bool IsAudioOutput(GstObject *object)

@@ -1,6 +1,8 @@
 // Where a rendered file's sound goes. The device is the desktop's sound
-// server, else ALSA; when neither opens, a silent output paced in real time
-// plays instead, so the graph still runs to its end. The choice is made for
+// server, which applies the file's levels and rate itself
+// (media/server_output.h); else ALSA, behind the audio stage that applies
+// them (media/audio_stage.h); when neither opens, a silent output paced in
+// real time plays instead, so the graph still runs to its end. The choice is made for
 // every file rendered, so a server that comes back is heard from the next
 // render on. SOLVANE_AUDIO=null asks for the silent output,
 // SOLVANE_AUDIO=capture:DIR for WAV files on one shared timeline.
@@ -11,11 +13,20 @@
 
 #include <string>
 
-// Adds an output to bin after `from` and brings it to the bin's state. name
-// says which graph and file it serves, for the capture file's name; stage is
-// the file's audio stage, which is told when the output's device goes away.
-// False when not even the silent output can be made here.
-bool AttachAudioOutput(GstElement *bin, GstElement *from, const std::string &name, GstElement *stage);
+#include "media/channel_gains.h"
+
+// Adds an output to bin after `from`, which gives the file's sound as
+// interleaved float stereo at its own rate, and brings it to the bin's
+// state. name says which graph and file it serves, for the capture file's
+// name; streamName names the file in the desktop's mixer. Returns what takes
+// the file's levels and rate (SetOutputLevels), or null when not even the
+// silent output can be made here.
+GstElement *AttachAudioOutput(GstElement *bin, GstElement *from, const std::string &name,
+                              const std::string &streamName);
+
+// Any thread: what the file plays at from now on. controls is what
+// AttachAudioOutput returned.
+void SetOutputLevels(GstElement *controls, ChannelGains gains, double rate);
 
 // Whether a message's source is an output: a device that does not open or
 // goes away reports it from there, and that is no fault of the file.

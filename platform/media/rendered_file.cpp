@@ -1,7 +1,6 @@
 #include "media/rendered_file.h"
 
 #include "media/audio_output.h"
-#include "media/audio_stage.h"
 #include "media/channel_gains.h"
 #include "media/debug.h"
 
@@ -157,27 +156,15 @@ void RenderedFile::AudioStreamAdded(GstPad *pad)
 
 GstPad *RenderedFile::BuildAudioPath()
 {
-    // To the stage's stereo float, then to whatever rate and format the
-    // output takes.
-    GstElement *path[] = {MakeElement("audioconvert"), MakeAudioStage(), MakeElement("audioresample"),
-                          MakeElement("audioconvert")};
-    bool complete = true;
-    for (GstElement *element : path)
-        complete &= element != nullptr;
-    if (!complete) {
-        for (GstElement *element : path) {
-            if (element != nullptr)
-                gst_object_unref(gst_object_ref_sink(element));
-        }
+    // To float stereo at the file's rate, which the outputs take.
+    GstElement *convert = MakeElement("audioconvert");
+    if (convert == nullptr)
         return nullptr;
-    }
-    GstElement *convert = path[0], *stage = path[1], *outConvert = path[3];
-    g_object_set(outConvert, "dithering", 0, nullptr);
-    for (GstElement *element : path)
-        gst_bin_add(GST_BIN(bin_), element);
-    for (size_t i = 0; i + 1 < std::size(path); i++)
-        gst_element_link(path[i], path[i + 1]);
-    if (!AttachAudioOutput(bin_, outConvert, outputName_, stage))
+    gst_bin_add(GST_BIN(bin_), convert);
+    gchar *shown = g_filename_display_basename(path_.c_str());
+    GstElement *controls = AttachAudioOutput(bin_, convert, outputName_, shown);
+    g_free(shown);
+    if (controls == nullptr)
         return nullptr; // the elements stay in the bin, unlinked to the file
 
     GstPad *input = gst_element_get_static_pad(convert, "sink");
@@ -185,13 +172,12 @@ GstPad *RenderedFile::BuildAudioPath()
                                      OnFirstBuffer, this, nullptr);
     {
         std::lock_guard<std::mutex> hold(lock_);
-        stage_ = stage;
+        controls_ = controls;
         input_ = input;
         holdProbe_ = probe;
-        ApplyToStage();
+        ApplyToOutput();
     }
-    for (size_t i = std::size(path); i-- > 0;)
-        gst_element_sync_state_with_parent(path[i]);
+    gst_element_sync_state_with_parent(convert);
     return input;
 }
 
@@ -271,16 +257,13 @@ void RenderedFile::Apply(const StageSettings &settings)
 {
     std::lock_guard<std::mutex> hold(lock_);
     settings_ = settings;
-    ApplyToStage();
+    ApplyToOutput();
 }
 
-void RenderedFile::ApplyToStage()
+void RenderedFile::ApplyToOutput()
 {
-    if (stage_ == nullptr)
-        return;
-    ChannelGains gains = GainsOf(settings_.volume, settings_.balance);
-    SetStageGains(stage_, gains.left, gains.right);
-    SetStageRate(stage_, settings_.rate);
+    if (controls_ != nullptr)
+        SetOutputLevels(controls_, GainsOf(settings_.volume, settings_.balance), settings_.rate);
 }
 
 void RenderedFile::ReleaseHold()

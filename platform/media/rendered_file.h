@@ -1,6 +1,6 @@
 // One rendered file: a bin of its own in a graph's pipeline, from the file
-// source through the decoders GStreamer picks to the audio stage and the
-// output. The decoder's streaming threads build the audio path when its
+// source through the decoders GStreamer picks to the output, which applies
+// the file's levels and rate. The decoder's streaming threads build the audio path when its
 // stream appears; the path's input then holds the first buffer (the
 // preroll) until ReleaseHold. Its own lock guards what those threads share
 // with the graph.
@@ -66,7 +66,7 @@ private:
     // when an element is missing.
     GstPad *BuildAudioPath();
     void LeaveOut(GstPad *pad, bool video);
-    void ApplyToStage();
+    void ApplyToOutput();
     bool Settled() const;
 
     const std::string path_, outputName_;
@@ -74,7 +74,7 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    GstElement *stage_ = nullptr; // once the audio path is built
+    GstElement *controls_ = nullptr; // what takes the levels, once the audio path is built
     GstPad *input_ = nullptr;     // the audio path's input, where the hold sits
     gulong holdProbe_ = 0;
     StageSettings settings_;

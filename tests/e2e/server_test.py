@@ -164,7 +164,7 @@ def under_load(program, files, Server):
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], REFERENCE_HZ) or [0]) > 0.05,
                "the reference heard")
-        panel = start_program(program, files, server, GST_DEBUG="pulse:2", GST_DEBUG_FILE=log,
+        panel = start_program(program, files, server, GST_DEBUG="solvane*:2", GST_DEBUG_FILE=log,
                               GST_DEBUG_NO_COLOR="1")
         for key, hz in zip(("alt+1", "alt+2", "alt+3"), tones):
             panel.field([key], f"{files}/{hz}-long.wav")
@@ -180,7 +180,7 @@ def under_load(program, files, Server):
         reference.wait()
         recorder.close()
         panel.close()
-    underflows = open(log).read().count("Got underflow") if os.path.exists(log) else 0
+    underflows = underflows_logged(log)
     check(underflows == 0, f"no underflow under load ({underflows})")
 
     # Both counts over the same span, while the load ran; each tone measured
@@ -201,6 +201,14 @@ def under_load(program, files, Server):
     check(not shown, f"no tone lost under load while the reference was heard ({shown})")
     found = [span[0] + t for t in clicks(left[loaded:unloaded]) if heard(span[0] + t, faltered)]
     check(not found, f"no click under load while the reference was heard ({found[:3]})")
+
+
+def underflows_logged(log):
+    """The underflows a GStreamer debug log reports: the program's server
+    output's, or pulsesink's."""
+    if not os.path.exists(log):
+        return 0
+    return sum("underflow" in line for line in open(log, errors="replace"))
 
 
 def heard(moment, faltered):
