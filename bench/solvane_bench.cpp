@@ -265,6 +265,31 @@ void PlayOnDevice(const std::vector<std::string> &files, const char *rate, doubl
     Report("device_cpu_percent", (CpuSeconds() - cpu) / wall * 100);
 }
 
+// Prints a CLOCK_MONOTONIC moment with a name, for a recorder of the sound
+// server to find what was heard after it.
+void ReportMoment(const char *what)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("%s %.6f\n", what, now.tv_sec + now.tv_nsec / 1e9);
+    std::fflush(stdout);
+}
+
+// Presses Play with a short file on track 1, on the output the program
+// chooses, 20 times, each after the last has ended and half a second of
+// silence; prints each press's moment.
+void DeviceStarts(const std::string &file)
+{
+    Panel p;
+    p.Set(IDC_FILE1, file);
+    for (int run = 0; run < 20; run++) {
+        p.Press(IDC_PLAY);
+        ReportMoment("play");
+        p.RunFor(5, [&] { return !p.Playing(); });
+        p.RunFor(0.5);
+    }
+}
+
 // Plays a tone on track 1 on the output the program chooses and moves its
 // volume bar, balance bar and rate spinner in turns, 20 times each, a step
 // there and back; prints each move with its CLOCK_MONOTONIC time, for a
@@ -277,23 +302,17 @@ void DeviceControls(const std::string &file)
     p.RunFor(1);
     HWND volume = GetDlgItem(p.panel, IDC_VOLUME1), balance = GetDlgItem(p.panel, IDC_BALANCE1);
     HWND spinner = GetDlgItem(p.panel, IDC_RATESPIN1);
-    auto report = [](const char *control) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("%s %.6f\n", control, now.tv_sec + now.tv_nsec / 1e9);
-        std::fflush(stdout);
-    };
     for (int run = 0; run < 40; run++) {
         bool back = run % 2 == 1;
         p.Send(WM_HSCROLL, back ? SB_LINELEFT : SB_LINERIGHT, (LPARAM)volume);
-        report("volume");
+        ReportMoment("volume");
         p.RunFor(0.25);
         p.Send(WM_HSCROLL, back ? SB_LINELEFT : SB_LINERIGHT, (LPARAM)balance);
-        report("balance");
+        ReportMoment("balance");
         p.RunFor(0.25);
         p.Send(WM_VSCROLL, MAKEWPARAM(back ? SB_LINEDOWN : SB_LINEUP, 0), (LPARAM)spinner);
         p.Send(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), (LPARAM)spinner);
-        report("spinner");
+        ReportMoment("spinner");
         p.RunFor(0.25);
     }
 }
@@ -361,6 +380,8 @@ int main(int argc, char **argv)
         PlayOnDevice({argv[4], argv[5], argv[6]}, argv[3], std::atof(argv[2]));
     else if (mode == "device-controls")
         DeviceControls(file);
+    else if (mode == "device-starts")
+        DeviceStarts(file);
     else if (mode == "reset")
         Reset(file);
     else

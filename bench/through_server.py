@@ -1,9 +1,10 @@
-"""The figures taken through a private PulseAudio server, its monitor recorded:
-how soon a control is heard, dropouts and underflows under load, and the CPU
-of three tracks against three gst-play-1.0 of the same files."""
+"""The figures taken through a private sound server (PulseAudio, or PipeWire
+with its pulse service), its monitor recorded: how soon a control is heard,
+Play to the first sound, underflows and lost sound under load beside a
+reference client, and the CPU of three tracks with the server's own against
+three gst-play-1.0 of the same files."""
 import math
 import os
-import re
 import statistics
 import subprocess
 import sys
@@ -11,7 +12,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "sound"))
-from sound_server import RATE, PulseServer, Recorder, dropouts, tone  # noqa: E402
+from sound_server import (RATE, WINDOW, Recorder, losses_beside_reference, tone, tone_levels,  # noqa: E402
+                          underflows_logged)
 
 
 def level(samples):
@@ -39,9 +41,9 @@ def heard_after(recorder, kind, moment):
     return None
 
 
-def control_latencies(build, files):
+def control_latencies(build, files, Server):
     """Each control's delays, 20 moves of each."""
-    with PulseServer() as server:
+    with Server() as server:
         recorder = Recorder(server)
         env = server.env(dict(os.environ, SOLVANE_AUDIO=""))
         out = subprocess.run([f"{build}/bench/solvane_bench", "device-controls", f"{files}/controls.wav"], env=env,
@@ -57,66 +59,137 @@ def control_latencies(build, files):
     return found
 
 
+def first_sounds(recorder, moments, hz):
+    """Milliseconds from each moment to the first 5 ms window where the tone
+    sounds in the recording."""
+    delays = []
+    for moment in moments:
+        at = recorder.frame_at(moment)
+        left, _ = recorder.samples(at, at + RATE)
+        levels = tone_levels(left, hz)
+        loud = next((i for i, level in enumerate(levels) if level > 0.05), None)
+        if loud is not None:
+            delays.append(loud * WINDOW / RATE * 1000)
+    return delays
+
+
+def start_latencies(build, files, Server):
+    """Play to the first sound in the monitor, 20 Plays of a short file;
+    and the reference: paplay of the same file, from its start."""
+    short = f"{files}/short.wav"
+    with Server() as server:
+        recorder = Recorder(server)
+        env = server.env(dict(os.environ, SOLVANE_AUDIO=""))
+        out = subprocess.run([f"{build}/bench/solvane_bench", "device-starts", short], env=env,
+                             capture_output=True, text=True, check=True).stdout
+        moments = [float(line.split()[1]) for line in out.splitlines()]
+        started = []
+        for _ in range(20):
+            started.append(time.monotonic())
+            subprocess.run(["paplay", short], env=env, check=True)
+            time.sleep(0.5)
+        time.sleep(0.5)
+        ours, reference = first_sounds(recorder, moments, 400), first_sounds(recorder, started, 400)
+        recorder.close()
+    return ours, reference
+
+
 def process_cpu(pid):
     fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def under_load(build, files, ours):
-    """One run of three 16 s tones while stress-ng keeps the cores busy:
-    underflows logged and tones lost in the recording."""
+def server_cpu(server):
+    """CPU seconds of every process of the server (PulseAudio; or PipeWire,
+    its pulse service and its session manager): the process groups it
+    started."""
+    groups = {process.pid for process in server.processes}
+    total = 0.0
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                fields = open(f"/proc/{entry}/stat").read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[2]) in groups:
+                total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return total
+
+
+def cpu_of(players, server, seconds=5):
+    """Percent of one core that players and the server take together, after
+    a second to start."""
+    time.sleep(1)
+    before = sum(process_cpu(p.pid) for p in players) + server_cpu(server)
+    started = time.monotonic()
+    time.sleep(seconds)
+    spent = sum(process_cpu(p.pid) for p in players) + server_cpu(server) - before
+    return spent / (time.monotonic() - started) * 100
+
+
+def cpu_side_by_side(build, files, Server, rate):
+    """Percent of a core for three MP3 tracks through the server, the
+    server's own processes included: ours at a rate, and three gst-play-1.0
+    (which have no pitch change) at 100, on the same server."""
+    mp3 = f"{files}/tone.mp3"
+    with Server() as server:
+        env = server.env(dict(os.environ, SOLVANE_AUDIO=""))
+        ours = subprocess.Popen([f"{build}/bench/solvane_bench", "device", "7", rate, mp3, mp3, mp3], env=env,
+                                stdout=subprocess.DEVNULL)
+        our_cpu = cpu_of([ours], server)
+        ours.wait()
+        players = [subprocess.Popen(["gst-play-1.0", "-q", "--no-interactive", mp3], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(3)]
+        reference = cpu_of(players, server)
+        for player in players:
+            player.kill()
+            player.wait()
+    return our_cpu, reference
+
+
+REFERENCE_HZ = 1400
+
+
+def under_load(build, files, Server, ours):
+    """One run of three tones while stress-ng keeps four threads a core busy
+    for 30 s, beside a reference client (paplay) of the same server: the
+    underflows logged, and the 5 ms windows where one of the tones is lost
+    while the reference was heard steadily (losses_beside_reference)."""
     log = tempfile.mktemp(suffix=".log")
     tones = (400, 600, 1000)
     paths = [f"{files}/{hz}-long.wav" for hz in tones]
-    with PulseServer() as server:
+    with Server() as server:
         recorder = Recorder(server)
-        env = server.env(dict(os.environ, SOLVANE_AUDIO="", GST_DEBUG="pulse:2", GST_DEBUG_FILE=log))
+        env = server.env(dict(os.environ, SOLVANE_AUDIO="", GST_DEBUG="solvane*:2,pulse:2", GST_DEBUG_FILE=log))
         start = recorder.frames()
+        reference = subprocess.Popen(["paplay", f"{files}/reference.wav"], env=server.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if ours:
-            players = [subprocess.Popen([f"{build}/bench/solvane_bench", "device", "14", "100"] + paths, env=env,
+            players = [subprocess.Popen([f"{build}/bench/solvane_bench", "device", "33", "100"] + paths, env=env,
                                         stdout=subprocess.DEVNULL)]
         else:
             players = [subprocess.Popen(["gst-play-1.0", "-q", "--no-interactive", path], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for path in paths]
-        time.sleep(1)
-        subprocess.run(["stress-ng", "--cpu", "4", "--timeout", "12", "-q"], check=True)
-        stop = recorder.frames()
-        for player in players:
-            if not ours:
-                player.kill()  # gst-play plays its file to the end; ours stops by itself
+        time.sleep(1.5)
+        loaded = recorder.frames() - start
+        subprocess.run(["stress-ng", "--cpu", str(4 * os.cpu_count()), "--timeout", "30", "-q"], check=True)
+        unloaded = recorder.frames() - start
+        for player in players + [reference]:
+            if player.poll() is None:
+                player.kill()
             player.wait()
-        left, _ = recorder.samples(start, stop)
+        left, _ = recorder.samples(start)
         recorder.close()
-    text = ""
+    underflows = underflows_logged(log)
     if os.path.exists(log):
-        text = open(log).read()
         os.unlink(log)
-    return text.count("Got underflow"), sum(len(gaps) for gaps in dropouts(left, tones).values())
-
-
-def server_cpu(build, files, rate):
-    """Percent of a core for three MP3 tracks through the server, ours and
-    three gst-play-1.0 (at rate 100 only: gst-play has no pitch change)."""
-    mp3 = f"{files}/tone.mp3"
-    with PulseServer() as server:
-        env = server.env(dict(os.environ, SOLVANE_AUDIO=""))
-        out = subprocess.run([f"{build}/bench/solvane_bench", "device", "5", rate, mp3, mp3, mp3], env=env,
-                             capture_output=True, text=True, check=True).stdout
-        ours = float(re.search(r"device_cpu_percent (\S+)", out).group(1))
-        players = [subprocess.Popen(["gst-play-1.0", "-q", "--no-interactive", mp3], env=env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(3)]
-        time.sleep(1)
-        before = sum(process_cpu(p.pid) for p in players)
-        started = time.monotonic()
-        time.sleep(5)
-        reference = (sum(process_cpu(p.pid) for p in players) - before) / (time.monotonic() - started) * 100
-        for player in players:
-            player.kill()
-            player.wait()
-    return ours, reference
+    counted, _, _, _ = losses_beside_reference(left, tones, REFERENCE_HZ, (loaded / RATE, unloaded / RATE))
+    return underflows, sum(len(times) for times in counted.values())
 
 
 def prepare(files):
     tone(f"{files}/controls.wav", 400, 40)
+    tone(f"{files}/short.wav", 400, 0.3)
     for hz in (400, 600, 1000):
-        tone(f"{files}/{hz}-long.wav", hz, 16, volume=0.3)  # three never clip together
+        tone(f"{files}/{hz}-long.wav", hz, 40, volume=0.25)
+    tone(f"{files}/reference.wav", REFERENCE_HZ, 40, volume=0.2)  # the four together stay below full scale

@@ -15,7 +15,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
 from play_test import PLAY, VOLUME1_LEFT_ARROW, Panel, check  # noqa: E402
-from sound_server import RATE, SERVERS, WINDOW, Recorder, await_, clicks, dropouts, tone, tone_levels  # noqa: E402
+from sound_server import (RATE, SERVERS, Recorder, await_, losses_beside_reference, tone, tone_levels,  # noqa: E402
+                          underflows_logged)
 
 
 def decibels(amplitude):
@@ -182,41 +183,13 @@ def under_load(program, files, Server):
         panel.close()
     underflows = underflows_logged(log)
     check(underflows == 0, f"no underflow under load ({underflows})")
-
-    # Both counts over the same span, while the load ran; each tone measured
-    # over the whole recording, so that the span's ends are not its edges. A
-    # gap the server makes (one of its periods, 5.3 ms on PipeWire here)
-    # straddles two windows and takes each tone down by a share that depends
-    # on its phase: the reference falters by a tenth or more where the
-    # program's tones fall below half.
-    span = (loaded / RATE, unloaded / RATE)
-    faltered = [t for t in dropouts(left, (REFERENCE_HZ,), below=0.9).get(REFERENCE_HZ, [])
-                if isinstance(t, float) and span[0] <= t < span[1]]
-    lost = {hz: [t for t in times if not isinstance(t, float) or span[0] <= t < span[1]]
-            for hz, times in dropouts(left, tones).items()}
-    counted = {hz: [t for t in times if heard(t, faltered)] for hz, times in lost.items()}
+    counted, lost, clicked, faltered = losses_beside_reference(left, tones, REFERENCE_HZ,
+                                                               (loaded / RATE, unloaded / RATE))
     print(f"lost 5 ms windows under load: the program's {sum(map(len, counted.values()))} "
           f"(of {sum(map(len, lost.values()))} in all), the server's (where the reference faltered) {len(faltered)}")
-    shown = {hz: times[:3] for hz, times in counted.items() if times}
-    check(not shown, f"no tone lost under load while the reference was heard ({shown})")
-    found = [span[0] + t for t in clicks(left[loaded:unloaded]) if heard(span[0] + t, faltered)]
-    check(not found, f"no click under load while the reference was heard ({found[:3]})")
-
-
-def underflows_logged(log):
-    """The underflows a GStreamer debug log reports: the program's server
-    output's, or pulsesink's."""
-    if not os.path.exists(log):
-        return 0
-    return sum("underflow" in line for line in open(log, errors="replace"))
-
-
-def heard(moment, faltered):
-    """Whether the reference sounded steadily at a moment: none of the
-    windows where it faltered is within a window of it. A loss that was no
-    moment (a tone never heard) always counts."""
-    window = WINDOW / RATE
-    return not isinstance(moment, float) or all(not t - window <= moment < t + 2 * window for t in faltered)
+    check(not counted, f"no tone lost under load while the reference was heard "
+          f"({ {hz: times[:3] for hz, times in counted.items()} })")
+    check(not clicked, f"no click under load while the reference was heard ({clicked[:3]})")
 
 
 # A virtual machine's host may take CPU time from it (steal): a load the test

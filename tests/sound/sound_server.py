@@ -217,3 +217,43 @@ def clicks(samples, limit=0.05):
     tones below 2 kHz at these levels can have."""
     return [i / RATE for i in range(1, len(samples) - 1)
             if abs(samples[i + 1] - 2 * samples[i] + samples[i - 1]) > limit]
+
+
+def losses_beside_reference(left, tones, reference_hz, span):
+    """Judges a load run recorded in one monitor: the program's tones beside
+    a reference client's tone on the same server. Returns the program's lost
+    windows and clicks that count against it (where the reference was heard
+    steadily), all its lost windows, and the moments the reference faltered,
+    each within span (seconds into the recording).
+
+    Both are measured over the same span; each tone over the whole
+    recording, so that the span's ends are not its edges. A gap the server
+    makes (one of its periods, 5.3 ms on PipeWire here) straddles two
+    windows and takes each tone down by a share that depends on its phase:
+    the reference falters by a tenth or more where the program's tones fall
+    below half."""
+    faltered = [t for t in dropouts(left, (reference_hz,), below=0.9).get(reference_hz, [])
+                if isinstance(t, float) and span[0] <= t < span[1]]
+    lost = {hz: [t for t in times if not isinstance(t, float) or span[0] <= t < span[1]]
+            for hz, times in dropouts(left, tones).items()}
+    counted = {hz: [t for t in times if heard(t, faltered)] for hz, times in lost.items()}
+    first, last = int(span[0] * RATE), int(span[1] * RATE)
+    clicked = [span[0] + t for t in clicks(left[first:last]) if heard(span[0] + t, faltered)]
+    return {hz: times for hz, times in counted.items() if times}, lost, clicked, faltered
+
+
+def heard(moment, faltered):
+    """Whether the reference sounded steadily at a moment: none of the
+    windows where it faltered is within a window of it. A loss that was no
+    moment (a tone never heard) always counts."""
+    window = WINDOW / RATE
+    return not isinstance(moment, float) or all(not t - window <= moment < t + 2 * window for t in faltered)
+
+
+def underflows_logged(log):
+    """The underflows a GStreamer debug log reports: the program's server
+    output's, or pulsesink's."""
+    if not os.path.exists(log):
+        return 0
+    with open(log, errors="replace") as lines:
+        return sum("underflow" in line for line in lines)

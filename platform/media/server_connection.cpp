@@ -1,0 +1,197 @@
+#include "media/server_connection.h"
+
+#include <pulse/rtclock.h>
+
+#include <mutex>
+
+#include "media/debug.h"
+
+namespace {
+
+// The longest a server may take to answer a new client.
+const pa_usec_t CONNECT_TIMEOUT_US = 2000000;
+// What the server holds of a stream: long enough that a busy machine does not
+// empty it. The levels and rate are applied after it, so its length costs no
+// control anything.
+const pa_usec_t BUFFER_US = 500000;
+// The server asks for more in pieces of this length, and starts a stream,
+// or starts it again after running dry, once it holds this much.
+const pa_usec_t REQUEST_US = 20000;
+// A stream's rate until its file's is known; any rate is set later without a
+// new stream.
+const uint32_t FIRST_RATE = 44100;
+
+// Kept for the program's life, with its spare stream, so that every Play
+// finds both ready.
+std::mutex current_lock;
+std::shared_ptr<ServerConnection> current; // guarded by current_lock
+
+void Signal(pa_context *, void *connection)
+{
+    pa_threaded_mainloop_signal(static_cast<ServerConnection *>(connection)->Loop(), 0);
+}
+
+void SignalStream(pa_stream *, void *connection)
+{
+    pa_threaded_mainloop_signal(static_cast<ServerConnection *>(connection)->Loop(), 0);
+}
+
+} // namespace
+
+bool Forget(pa_operation *operation)
+{
+    if (operation == nullptr)
+        return false;
+    pa_operation_unref(operation);
+    return true;
+}
+
+std::shared_ptr<ServerConnection> ServerConnection::Get()
+{
+    std::lock_guard<std::mutex> hold(current_lock);
+    if (current != nullptr && !current->Lost())
+        return current;
+    std::shared_ptr<ServerConnection> connection(new ServerConnection);
+    if (!connection->Connect())
+        return nullptr;
+    current = connection;
+    return connection;
+}
+
+ServerConnection::ServerConnection() : loop_(pa_threaded_mainloop_new())
+{
+    pa_threaded_mainloop_start(loop_);
+}
+
+ServerConnection::~ServerConnection()
+{
+    {
+        LoopLock hold(loop_);
+        if (spare_ != nullptr) {
+            pa_stream_set_state_callback(spare_, nullptr, nullptr);
+            pa_stream_disconnect(spare_);
+            pa_stream_unref(spare_);
+        }
+        if (context_ != nullptr) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+bool ServerConnection::Lost() const
+{
+    LoopLock hold(loop_);
+    return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+}
+
+bool ServerConnection::Connect()
+{
+    LoopLock hold(loop_);
+    pa_proplist *properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "SOLVANE");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "solvane");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "solvane");
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "SOLVANE", properties);
+    pa_proplist_free(properties);
+    pa_context_set_state_callback(context_, Signal, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+        GST_INFO("no sound server: %s", pa_strerror(pa_context_errno(context_)));
+        return false;
+    }
+    pa_time_event *timeout = pa_context_rttime_new(
+        context_, pa_rtclock_now() + CONNECT_TIMEOUT_US,
+        [](pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self) {
+            auto *connection = static_cast<ServerConnection *>(self);
+            connection->timedOut_ = true;
+            pa_threaded_mainloop_signal(connection->loop_, 0);
+        },
+        this);
+    pa_context_state_t state;
+    while ((state = pa_context_get_state(context_)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state) && !timedOut_)
+        pa_threaded_mainloop_wait(loop_);
+    pa_threaded_mainloop_get_api(loop_)->time_free(timeout);
+    if (state != PA_CONTEXT_READY) {
+        GST_INFO("no sound server: %s", timedOut_ ? "no answer" : pa_strerror(pa_context_errno(context_)));
+        return false;
+    }
+    // Streams go to the default device, unless the server moves one.
+    Await(pa_context_get_sink_info_by_name(
+        context_, "@DEFAULT_SINK@",
+        [](pa_context *, const pa_sink_info *info, int eol, void *self) {
+            auto *connection = static_cast<ServerConnection *>(self);
+            if (eol == 0 && info != nullptr)
+                connection->flat_ = (info->flags & PA_SINK_FLAT_VOLUME) != 0;
+            pa_threaded_mainloop_signal(connection->loop_, 0);
+        },
+        this));
+    MakeSpare();
+    return true;
+}
+
+void ServerConnection::Await(pa_operation *operation)
+{
+    if (operation == nullptr)
+        return;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(loop_);
+    pa_operation_unref(operation);
+}
+
+void ServerConnection::Answered(pa_context *, int, void *connection)
+{
+    pa_threaded_mainloop_signal(static_cast<ServerConnection *>(connection)->loop_, 0);
+}
+
+// Starts making the next stream; it is ready by the time it is wanted, as a
+// rule.
+void ServerConnection::MakeSpare()
+{
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, FIRST_RATE, 2};
+    pa_channel_map map;
+    pa_channel_map_init_stereo(&map);
+    spare_ = pa_stream_new(context_, "SOLVANE", &spec, &map);
+    if (spare_ == nullptr) {
+        GST_WARNING("no stream: %s", pa_strerror(pa_context_errno(context_)));
+        return;
+    }
+    pa_stream_set_state_callback(spare_, SignalStream, this);
+    pa_buffer_attr buffer{(uint32_t)-1, (uint32_t)pa_usec_to_bytes(BUFFER_US, &spec),
+                          (uint32_t)pa_usec_to_bytes(REQUEST_US, &spec), (uint32_t)pa_usec_to_bytes(REQUEST_US, &spec),
+                          (uint32_t)-1};
+    auto flags = (pa_stream_flags_t)(PA_STREAM_START_CORKED | PA_STREAM_VARIABLE_RATE | PA_STREAM_INTERPOLATE_TIMING |
+                                     PA_STREAM_AUTO_TIMING_UPDATE);
+    // Given a volume at connect, PulseAudio does not put a remembered one in
+    // its place; with flat volumes, none, so that the device's stays.
+    pa_cvolume unit;
+    pa_cvolume_reset(&unit, 2);
+    if (pa_stream_connect_playback(spare_, nullptr, &buffer, flags, flat_ ? nullptr : &unit, nullptr) < 0) {
+        GST_WARNING("the stream does not connect: %s", pa_strerror(pa_context_errno(context_)));
+        pa_stream_unref(spare_);
+        spare_ = nullptr;
+    }
+}
+
+pa_stream *ServerConnection::TakeStream()
+{
+    if (spare_ == nullptr)
+        MakeSpare();
+    if (spare_ == nullptr)
+        return nullptr;
+    pa_stream_state_t state;
+    while ((state = pa_stream_get_state(spare_)) == PA_STREAM_CREATING)
+        pa_threaded_mainloop_wait(loop_);
+    pa_stream *taken = spare_;
+    spare_ = nullptr;
+    pa_stream_set_state_callback(taken, nullptr, nullptr);
+    if (state != PA_STREAM_READY) {
+        GST_WARNING("the stream failed: %s", pa_strerror(pa_context_errno(context_)));
+        pa_stream_unref(taken);
+        return nullptr;
+    }
+    MakeSpare();
+    return taken;
+}

@@ -1,0 +1,73 @@
+// The program's one connection to the desktop's sound server (the PulseAudio
+// protocol, which PipeWire's pulse service speaks too), with its thread
+// (PulseAudio's threaded main loop). It keeps one playback stream made ahead
+// of time, corked, so that a track played after a delay starts at once: a
+// new stream takes the server a few milliseconds to set up, PipeWire's up to
+// 20 ms. Every stream it gives is interleaved 32-bit float stereo, of
+// variable rate.
+#ifndef SOLVANE_MEDIA_SERVER_CONNECTION_H
+#define SOLVANE_MEDIA_SERVER_CONNECTION_H
+
+#include <pulse/pulseaudio.h>
+
+#include <memory>
+
+class ServerConnection {
+public:
+    // The connection, made when there is none or the last one was lost;
+    // null when no server answers. Streams keep their connection alive.
+    static std::shared_ptr<ServerConnection> Get();
+
+    ~ServerConnection();
+    ServerConnection(const ServerConnection &) = delete;
+    ServerConnection &operator=(const ServerConnection &) = delete;
+
+    // The loop's lock guards the connection and every stream of it; the
+    // loop's thread holds it while it runs a callback.
+    pa_threaded_mainloop *Loop() const { return loop_; }
+    pa_context *Context() const { return context_; }
+    bool Lost() const;
+    // The default device's volume follows its loudest stream: a stream's
+    // volume would raise the device's.
+    bool FlatVolumes() const { return flat_; }
+
+    // The loop's lock held: a ready stream, corked, at unit volume, with no
+    // callbacks of its own; null when the server refuses one. The next one
+    // is made meanwhile.
+    pa_stream *TakeStream();
+
+    // Waits for an operation's answer; its callback has signalled when it
+    // returns. The loop's lock held.
+    void Await(pa_operation *operation);
+    // A callback that only signals the loop.
+    static void Answered(pa_context *, int, void *connection);
+
+private:
+    ServerConnection();
+    bool Connect();
+    void MakeSpare();
+
+    pa_threaded_mainloop *const loop_;
+    pa_context *context_ = nullptr;
+    pa_stream *spare_ = nullptr;
+    bool flat_ = false;
+    bool timedOut_ = false;
+};
+
+// Lets an operation run on without waiting for its answer; whether it was
+// sent at all.
+bool Forget(pa_operation *operation);
+
+// Holds a main loop's lock for a scope.
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop *loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock &) = delete;
+    LoopLock &operator=(const LoopLock &) = delete;
+
+private:
+    pa_threaded_mainloop *loop_;
+};
+
+#endif
