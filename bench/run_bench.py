@@ -14,7 +14,7 @@ import time
 
 import hostile_input
 import through_server
-from sound_server import tone  # through_server put its folder on the path
+from sound_server import SERVERS, tone  # through_server put its folder on the path
 
 SEMITONE_UP = "105.9463094359295354"
 
@@ -120,6 +120,32 @@ the next three files.
 """
 
 
+def server_rows(build, files, name, Server):
+    """The figures through one sound server, each beside its reference on the
+    same server."""
+    rows = []
+    for control, delays in sorted(through_server.control_latencies(build, files, Server).items()):
+        rows.append(row(f"{name}: {control} move to its change heard in the server's monitor (ms, 40 moves)",
+                        delays, [], "<= 30, worst <= 45"))
+    ours, reference = through_server.start_latencies(build, files, Server)
+    rows.append(row(f"{name}: Play to the first sound in the monitor; reference paplay's start to its first sound "
+                    "(ms, 20 runs)", ours, reference, "<= reference"))
+    for rate, goal in (("100", "<= 0.9 x reference"), (SEMITONE_UP, "<= 1.0 x reference")):
+        figures = [through_server.cpu_side_by_side(build, files, Server, rate) for _ in range(5)]
+        rows.append(row(f"{name}: CPU of three MP3 tracks at rate {rate[:5]} and the server's processes; reference "
+                        "three gst-play-1.0 at 100 and the server (% of one core)", [f[0] for f in figures],
+                        [f[1] for f in figures], goal))
+    runs = {True: [], False: []}
+    for _ in range(5):
+        for ours in (True, False):
+            runs[ours].append(through_server.under_load(build, files, Server, ours))
+    rows.append(row(f"{name}: underflows a run, three tracks under stress-ng, four threads a core, 30 s; reference "
+                    "three gst-play-1.0 (5 runs)", [r[0] for r in runs[True]], [r[0] for r in runs[False]], "0"))
+    rows.append(row(f"{name}: 5 ms windows with a tone lost while a reference client's tone was heard, same runs",
+                    [r[1] for r in runs[True]], [r[1] for r in runs[False]], "0"))
+    return rows
+
+
 def main(build, output):
     files = tempfile.mkdtemp(prefix="solvane-bench-")
     wav, mp3, long_wav = f"{files}/tone.wav", f"{files}/tone.mp3", f"{files}/long.wav"
@@ -167,25 +193,8 @@ def main(build, output):
                     [], "<= 5"))
 
     through_server.prepare(files)
-    for control, delays in sorted(through_server.control_latencies(build, files).items()):
-        rows.append(row(f"{control} move to its change heard in the sound server's monitor (ms, 40 moves)", delays,
-                        [], "<= 60"))
-    for rate in ("100", SEMITONE_UP):
-        ours, references = [], []
-        for _ in range(5):
-            figures = through_server.server_cpu(build, files, rate)
-            ours.append(figures[0])
-            references.append(figures[1])
-        rows.append(row(f"CPU through the sound server, three MP3 tracks at rate {rate[:5]}; reference three "
-                        "gst-play-1.0 at 100 (% of one core)", ours, references, "<= reference"))
-    runs = {True: [], False: []}
-    for _ in range(5):
-        for ours in (True, False):
-            runs[ours].append(through_server.under_load(build, files, ours))
-    rows.append(row("underflows a run, three tracks under stress-ng --cpu 4; reference three gst-play-1.0 (5 runs)",
-                    [r[0] for r in runs[True]], [r[0] for r in runs[False]], "0"))
-    rows.append(row("5 ms windows with a tone lost, same runs", [r[1] for r in runs[True]],
-                    [r[1] for r in runs[False]], "0"))
+    for name, Server in SERVERS.items():
+        rows += server_rows(build, files, name, Server)
 
     hostile = hostile_input.section(build)
 

@@ -8,15 +8,16 @@ usage: server_test.py SOLVANE SCENARIO [pulseaudio|pipewire]   (on a display: sc
 """
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
-from play_test import PLAY, VOLUME1_LEFT_ARROW, Panel, check  # noqa: E402
-from sound_server import (RATE, SERVERS, Recorder, await_, losses_beside_reference, tone, tone_levels,  # noqa: E402
-                          underflows_logged)
+from play_test import PLAY, SPINNER1_UP_ARROW, VOLUME1_LEFT_ARROW, Panel, check  # noqa: E402
+from sound_server import (RATE, SERVERS, WINDOW, Recorder, await_, losses_beside_reference, spurious, tone,  # noqa: E402
+                          tone_levels, underflows_logged)
 
 
 def decibels(amplitude):
@@ -30,6 +31,19 @@ def heard_span(levels, threshold=0.05, steady=4):
     window."""
     loud = [i for i in range(len(levels) - steady + 1) if min(levels[i:i + steady]) > threshold]
     return (loud[0] * 0.005, (loud[-1] + steady) * 0.005) if loud else (None, None)
+
+
+def onset(samples, hz, span):
+    """The moment a tone starts, in seconds, to a millisecond: where a 5 ms
+    window sliding by 1 ms around the first window it sounds in first holds
+    it at half its steady level, that is, half filled with it."""
+    level = steady_level(tone_levels(samples, hz), span)
+    step = RATE // 1000
+    first = max(0, int((span[0] - 0.01) * RATE))
+    for start in range(first, first + 4 * WINDOW, step):
+        if tone_levels(samples[start:start + WINDOW], hz)[0] >= level / 2:
+            return (start + WINDOW / 2) / RATE
+    return span[0]
 
 
 def steady_level(levels, span):
@@ -52,6 +66,14 @@ def play_until_reset(panel, what):
     await_(lambda: not panel.shown_enabled(PLAY), "Play to show disabled")
     await_(lambda: panel.shown_enabled(PLAY), what, 15)
     return time.monotonic() - pressed
+
+
+# What a delayed track may start later than its delay: its render (3 to 4
+# ms here), the onset's measure (a millisecond either way), and where the
+# server mixes in a cycle of its own, that cycle: a stream PipeWire takes into
+# a running graph starts at the graph's next cycle, up to a quantum later (512
+# frames here, which the recorder's 10 ms ask for).
+DELAY_EXCESS = {"pulseaudio": 0.012, "pipewire": 0.012 + 512 / RATE}
 
 
 def levels_and_delays(program, files, Server):
@@ -79,13 +101,13 @@ def levels_and_delays(program, files, Server):
     check(abs(step + 6) < 0.5, f"track 1 plays 6 dB below track 2 ({step:.2f} dB)")
     left400 = decibels(steady_level(tone_levels(left, 400), span400))
     check(left400 < -60, f"track 1's balance at its right end silences its left channel ({left400:.1f} dBFS)")
-    # PipeWire starts a delayed track's stream 30 to 40 ms later than
-    # PulseAudio does (measured); its limit allows for that.
-    limit = 0.05 if Server is SERVERS["pulseaudio"] else 0.06
-    check(abs(span600[0] - span400[0] - 0.5) < limit, f"track 2 starts 0.5 s after track 1 "
-          f"({span600[0] - span400[0]:.3f})")
-    check(abs(span1200[0] - span600[0] - 0.5) < limit, f"track 3 starts 0.5 s after track 2 "
-          f"({span1200[0] - span600[0]:.3f})")
+    start400, start600, start1200 = onset(right, 400, span400), onset(right, 600, span600), onset(right, 1200, span1200)
+    print(f"delays heard: {start600 - start400:.4f} s and {start1200 - start600:.4f} s")
+    excess = DELAY_EXCESS[Server.key]
+    check(0.5 <= start600 - start400 < 0.5 + excess, f"track 2 starts 0.5 s after track 1 "
+          f"({start600 - start400:.4f})")
+    check(0.5 <= start1200 - start600 < 0.5 + excess, f"track 3 starts 0.5 s after track 2 "
+          f"({start1200 - start600:.4f})")
     length = span1200[1] - span1200[0]
     check(abs(length - 2 / 1.5) < 0.05, f"track 3 at rate 150 plays 800 Hz at 1200 Hz for {length:.2f} s")
     stray = steady_level(tone_levels(right, 800), span1200)
@@ -107,6 +129,98 @@ def loop(program, files, Server):
         await_(lambda: panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
         recorder.close()
         panel.close()
+
+
+def pitch(program, files, Server):
+    """A 1 kHz tone a semitone up, where the server's resampler plays the
+    stream faster: heard at 1059.5 Hz, with every other component at least
+    60 dB below it."""
+    with Server() as server:
+        recorder = Recorder(server)
+        panel = start_program(program, files, server)
+        panel.field(["alt+1"], f"{files}/1000.wav")
+        panel.click(*SPINNER1_UP_ARROW)
+        start = recorder.frames()
+        play_until_reset(panel, "the track to end and the panel to reset")
+        left, _ = recorder.samples(start)
+        recorder.close()
+        panel.close()
+    span = heard_span(tone_levels(left, SEMITONE_UP_HZ))
+    check(span[0] is not None, "the tone heard a semitone up")
+    heard, strongest = spurious(left[int(span[0] * RATE):int(span[1] * RATE)], SEMITONE_UP_HZ)
+    print(f"a semitone up: heard at {heard:.2f} Hz, the strongest other component {strongest:.1f} dB below it")
+    check(abs(heard - SEMITONE_UP_HZ) < 1, f"1 kHz a semitone up is heard at {SEMITONE_UP_HZ:.2f} Hz ({heard:.2f})")
+    check(strongest <= -60, f"nothing else within 60 dB of the tone ({strongest:.1f} dB)")
+
+
+def levels_belong_to_the_panel(program, files, Server):
+    """A track played quiet is remembered by the server under the program's
+    name (PulseAudio's stream-restore, WirePlumber's restore-stream), which
+    gives that volume to the program's next streams. The next program's track
+    at full volume is heard at full from its first sound."""
+    with Server() as server:
+        recorder = Recorder(server)
+        panel = start_program(program, files, server)
+        panel.field(["alt+1"], f"{files}/400.wav")
+        for _ in range(3):
+            panel.click(*VOLUME1_LEFT_ARROW)  # -18 dB
+        play_until_reset(panel, "the quiet track to end")
+        panel.close()
+        check_volume_remembered(server, files)
+        panel = start_program(program, files, server)
+        panel.field(["alt+1"], f"{files}/400.wav")
+        start = recorder.frames()
+        play_until_reset(panel, "the track at full volume to end")
+        levels = tone_levels(recorder.samples(start)[0], 400)
+        recorder.close()
+        panel.close()
+    span = heard_span(levels)
+    check(span[0] is not None, "the track heard at its own level, not the one remembered")
+    full = steady_level(levels, span)
+    first = int(span[0] / 0.005) + 1  # the window after the one it starts in
+    opening = [round(decibels(level / full), 1) for level in levels[first:first + 4]]
+    check(all(abs(step) < 1 for step in opening), f"full volume from the first sound ({opening} dB of its level)")
+    check(abs(decibels(full / 0.3)) < 1, f"the track at the file's own level ({decibels(full / 0.3):.1f} dB)")
+
+
+def flat_volumes(program, files, Server):
+    """A device with flat volumes, where a stream's volume would raise the
+    device's: the device stays at the user's volume, and the track is heard
+    a step below it."""
+    with Server(flat_volumes=True) as server:
+        server.pactl("set-sink-volume", "out", "50%")  # -18 dB
+        recorder = Recorder(server)
+        panel = start_program(program, files, server)
+        panel.field(["alt+1"], f"{files}/400.wav")
+        panel.click(*VOLUME1_LEFT_ARROW)  # -6 dB
+        start = recorder.frames()
+        play_until_reset(panel, "the track to end and the panel to reset")
+        device = server.pactl("get-sink-volume", "out").stdout
+        levels = tone_levels(recorder.samples(start)[0], 400)
+        recorder.close()
+        panel.close()
+    check(re.search(r"front-left: \d+ / +50%", device), f"the device's volume stays at 50 % ({device.strip()})")
+    span = heard_span(levels, threshold=0.005)
+    check(span[0] is not None, "the track heard")
+    heard = decibels(steady_level(levels, span) / 0.3)
+    check(abs(heard + 24) < 1, f"the track heard 6 dB below the device's -18 dB ({heard:.1f} dB)")
+
+
+def check_volume_remembered(server, files):
+    """Waits for the server to give the quiet volume (-18 dB, 50 % on its
+    cubic scale) to a new stream of the program's application id whose
+    client asks for none (paplay)."""
+    reference = subprocess.Popen(["paplay", "--property=application.id=solvane", f"{files}/long.wav"],
+                                 env=server.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def given():
+        volumes = re.findall(r"Volume: front-left: \d+ / +(\d+)%", server.pactl("list", "sink-inputs").stdout)
+        return volumes and 45 <= int(volumes[0]) <= 55
+    try:
+        await_(given, "the server to give a stream of the program's name the quiet volume")
+    finally:
+        reference.kill()
+        reference.wait()
 
 
 def server_goes_and_comes_back(program, files, Server):
@@ -146,6 +260,7 @@ def server_goes_and_comes_back(program, files, Server):
 
 
 REFERENCE_HZ = 1400
+SEMITONE_UP_HZ = 1000 * 2 ** (1 / 12)
 
 
 def under_load(program, files, Server):
@@ -211,7 +326,8 @@ def stolen_share(before, after):
     return spent[7] / max(1, sum(spent))
 
 
-SCENARIOS = {"levels_and_delays": levels_and_delays, "loop": loop,
+SCENARIOS = {"levels_and_delays": levels_and_delays, "loop": loop, "pitch": pitch,
+             "levels_belong_to_the_panel": levels_belong_to_the_panel, "flat_volumes": flat_volumes,
              "server_goes_and_comes_back": server_goes_and_comes_back, "under_load": under_load}
 
 
@@ -225,6 +341,7 @@ def main(program, scenario, server="pulseaudio"):
         tone(f"{files}/{hz}-long.wav", hz, 16.0, volume=0.25)
     tone(f"{files}/reference.wav", REFERENCE_HZ, 40.0, volume=0.2)  # the four together stay below full scale
     tone(f"{files}/long.wav", 400, 4.0)
+    tone(f"{files}/1000.wav", 1000, 2.0)
     tone(f"{files}/short.wav", 400, 0.3)
     before = cpu_times()
     try:

@@ -42,9 +42,12 @@ class SoundServer:
 
     name = "sound server"
 
-    def __init__(self):
+    def __init__(self, flat_volumes=False):
+        """flat_volumes: the device's volume follows its loudest stream
+        (PulseAudio only)."""
         self.runtime = tempfile.mkdtemp(prefix="solvane-sound-")
         self.processes = []
+        self.flat_volumes = flat_volumes
 
     def env(self, base=None):
         """The environment a client of this server runs in: the server's
@@ -98,10 +101,16 @@ class SoundServer:
 
 class PulseServer(SoundServer):
     name = "PulseAudio server"
+    key = "pulseaudio"
 
     def launch_server(self):
+        config = os.path.join(self.runtime, "home", ".config", "pulse")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "daemon.conf"), "w") as daemon:
+            daemon.write(f"flat-volumes = {'yes' if self.flat_volumes else 'no'}\n")
         self.launch(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
                      "--log-target=stderr", "--load=module-null-sink sink_name=out rate=48000 channels=2",
+                     "--load=module-stream-restore",  # a desktop's server remembers streams' volumes
                      "--load=module-native-protocol-unix auth-anonymous=1"])
         self.await_answer()
 
@@ -109,6 +118,7 @@ class PulseServer(SoundServer):
 class PipeWireServer(SoundServer):
     """PipeWire with its PulseAudio service and its session manager."""
     name = "PipeWire server"
+    key = "pipewire"
 
     def launch_server(self):
         self.launch(["pipewire"])
@@ -120,7 +130,7 @@ class PipeWireServer(SoundServer):
         await_(lambda: self.pactl("set-default-sink", "out").returncode == 0, "the null sink")
 
 
-SERVERS = {"pulseaudio": PulseServer, "pipewire": PipeWireServer}
+SERVERS = {server.key: server for server in (PulseServer, PipeWireServer)}
 
 
 class Recorder:
@@ -192,6 +202,41 @@ def tone_levels(samples, hz):
         power = s1 * s1 + s2 * s2 - coefficient * s1 * s2
         levels.append(2 * math.sqrt(max(power, 0.0)) / WINDOW)
     return levels
+
+
+def spectrum(samples):
+    """The power spectrum of 2^k samples under a 4-term Blackman-Harris
+    window (side lobes 92 dB down), bin i at i * RATE / len(samples) Hz."""
+    n = len(samples)
+    window = [0.35875 - 0.48829 * math.cos(2 * math.pi * i / n) + 0.14128 * math.cos(4 * math.pi * i / n)
+              - 0.01168 * math.cos(6 * math.pi * i / n) for i in range(n)]
+    bits = n.bit_length() - 1
+    values = [complex(samples[int(f"{i:0{bits}b}"[::-1], 2)] * window[int(f"{i:0{bits}b}"[::-1], 2)])
+              for i in range(n)]
+    size = 2
+    while size <= n:
+        step = complex(math.cos(-2 * math.pi / size), math.sin(-2 * math.pi / size))
+        for start in range(0, n, size):
+            turn = 1
+            for k in range(size // 2):
+                even, odd = values[start + k], values[start + k + size // 2] * turn
+                values[start + k], values[start + k + size // 2] = even + odd, even - odd
+                turn *= step
+        size *= 2
+    return [abs(v) ** 2 for v in values[: n // 2]]
+
+
+def spurious(samples, hz):
+    """A tone's frequency as heard, and how far below it, in decibels, the
+    strongest other component between 20 Hz and 20 kHz lies: 8192 samples
+    taken from the middle of the recording."""
+    middle = len(samples) // 2
+    power = spectrum(samples[middle - 4096:middle + 4096])
+    width = RATE / 8192
+    peak = max(range(len(power)), key=power.__getitem__)
+    heard = sum(i * power[i] for i in range(peak - 3, peak + 4)) / sum(power[peak - 3:peak + 4]) * width
+    others = [power[i] for i in range(int(20 / width), int(20000 / width)) if abs(i - peak) > 8]
+    return heard, 10 * math.log10(max(others) / power[peak])
 
 
 def dropouts(samples, tones, below=0.5):
