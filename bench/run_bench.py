@@ -104,14 +104,21 @@ of a core a track at a semitone);
 linear instead of cubic interpolation of its taps, or quality 2 instead of 4, saves about a tenth of our figure
 each, not enough to reach the reference, which does not change pitch at all, and was not taken.
 
-**Through a sound server (goals: a control heard within 60 ms, no underflow under load, CPU at most the
-reference).** A private PulseAudio with a null sink, its monitor recorded by `parec` with every read time-stamped.
-The device buffer decides both: at 40 ms (refilled every 10 ms) a control was heard after 32 ms but two of three
-runs under `stress-ng --cpu 4` logged underflows; at 60 ms, 43 ms and none in three runs; at 80 ms, 53 ms and
-none; running the whole program at real-time priority (`chrt -r`) also removed them at 40 ms, but a desktop user's
-program cannot count on that priority. The buffer is 80 ms. Through the server the CPU at rate 100 went
-from 1.74 to 1.14 times three `gst-play-1.0` with the straight-through stream above; at a semitone it is about
-twice, the resampler's share.
+**Through a sound server (goals: a control heard within 30 ms median and 45 ms worst; no underflow and no sound
+lost under `stress-ng` where a reference client is heard; CPU of the program and the server's processes at most 0.9
+of three `gst-play-1.0` at rate 100, and 1.0 at a semitone; Play to the first sound no later than `paplay`'s).** A
+private PulseAudio 16, and PipeWire 0.3.65 with its pulse service and WirePlumber, each with a null sink, its monitor
+recorded by `parec` with every read time-stamped. A track's output on a server is a stream of our own on libpulse:
+the decoded samples go to the server at the file's rate behind a 500 ms buffer, and the server applies the volume,
+the balance (one two-channel volume) and the rate (a variable-rate stream) as it mixes, so a control is heard at
+the server's next mix whatever the buffer holds. Before, the levels and rate were applied to the samples ahead of an
+80 ms device buffer, and a control was heard after 51 to 60 ms. The stream's request size decides the CPU: with
+early requests every 20 ms, three tracks and PulseAudio took 6.0 to 6.2 % of a core against 3.6 to 4.0 for the
+reference (the server's share tripled), and with PipeWire 8.6 to 10.8 against 4.8 to 5.0; without, the server asks
+as its buffer empties and both fell below the reference. One connection serves the whole program and keeps a
+stream made ahead of time: making a stream took PipeWire 7 to 20 ms, which a track played after its delay heard
+late. What remains of a delay's excess on PipeWire is its graph's cycle: a stream it takes into a running graph
+starts at the next cycle.
 
 **StopAll and the next renders (goal 20 ms for the three).** Stop pauses a graph, which silences its output at
 once, and a released graph is torn down on a thread of its own: joining three pipelines' streaming threads took
@@ -204,7 +211,7 @@ def main(build, output):
         out.write("# Benchmarks\n\n")
         out.write(f"Measured by `scripts/bench` on {time.strftime('%Y-%m-%d')}: {os.cpu_count()} cores ({cpu}), "
                   f"{int(memory) // 1024 // 1024} GiB, {platform.platform()}, no sound card (captured or silent "
-                  "output, or a private PulseAudio server with a null sink), Xvfb. Each cell is the median with the worst of the runs (20 or more; 1000 for the "
+                  "output, or a private PulseAudio or PipeWire server with a null sink), Xvfb. Each cell is the median with the worst of the runs (20 or more; 1000 for the "
                   "cycles, 5 for the loads, each over 5 s).\n\n")
         out.write("| figure | SOLVANE | reference | ratio | goal |\n|---|---|---|---|---|\n")
         out.write("\n".join(rows) + "\n")

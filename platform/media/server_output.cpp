@@ -158,8 +158,9 @@ bool ServerStream::Connect(const GstAudioInfo &info)
         StreamLost();
         return true; // plays on silently
     }
-    // The stream was made ahead of time: PipeWire's session manager has
-    // restored a remembered volume by now, and the track's goes after it.
+    // The stream was made ahead of time, given a volume: PulseAudio put no
+    // remembered one in its place, and PipeWire's session manager, which may
+    // have, has done so by now as a rule. The track's goes after it.
     sentGains_ = {-1.0f, -1.0f};
     SendLevels();
     return true;
@@ -211,7 +212,7 @@ void ServerStream::OnDrained(pa_stream *, int, void *self)
     pa_operation_unref(output->drainSent_);
     output->drainSent_ = nullptr;
     output->drained_ = true;
-    pa_threaded_mainloop_signal(static_cast<ServerStream *>(self)->Loop(), 0);
+    pa_threaded_mainloop_signal(output->Loop(), 0);
 }
 
 void ServerStream::OnUnderflow(pa_stream *, void *self)
