@@ -156,31 +156,47 @@ def pitch(program, files, Server):
 def levels_belong_to_the_panel(program, files, Server):
     """A track played quiet is remembered by the server under the program's
     name (PulseAudio's stream-restore, WirePlumber's restore-stream), which
-    gives that volume to the program's next streams. The next program's track
-    at full volume is heard at full from its first sound."""
+    gives that volume to new streams of that name. The next program's first
+    Play at full volume is heard at full from its first sound, and so is a
+    Play at full after a quiet one."""
     with Server() as server:
         recorder = Recorder(server)
         panel = start_program(program, files, server)
-        panel.field(["alt+1"], f"{files}/400.wav")
-        for _ in range(3):
-            panel.click(*VOLUME1_LEFT_ARROW)  # -18 dB
-        play_until_reset(panel, "the quiet track to end")
+        play_quiet(panel)
         panel.close()
         check_volume_remembered(server, files)
         panel = start_program(program, files, server)
         panel.field(["alt+1"], f"{files}/400.wav")
-        start = recorder.frames()
-        play_until_reset(panel, "the track at full volume to end")
-        levels = tone_levels(recorder.samples(start)[0], 400)
+        check_full_from_first_sound(recorder, panel, "the next program's first Play")
+        play_quiet(panel)
+        panel.keys("alt+v", "Right", "Right", "Right")  # back to full
+        check_full_from_first_sound(recorder, panel, "a Play after a quiet one")
         recorder.close()
         panel.close()
+
+
+def play_quiet(panel):
+    """Plays track 1 to its end three volume steps down: -18 dB."""
+    panel.field(["alt+1"], f"{panel.files}/400.wav")
+    for _ in range(3):
+        panel.click(*VOLUME1_LEFT_ARROW)
+    play_until_reset(panel, "the quiet track to end")
+
+
+def check_full_from_first_sound(recorder, panel, what):
+    """Plays track 1, a 400 Hz tone at 0.3 of full scale, at full volume:
+    heard at the file's own level from its first 5 ms window on."""
+    start = recorder.frames()
+    play_until_reset(panel, f"{what} to end")
+    levels = tone_levels(recorder.samples(start)[0], 400)
     span = heard_span(levels)
-    check(span[0] is not None, "the track heard at its own level, not the one remembered")
+    check(span[0] is not None, f"{what} heard at its own level, not the one remembered")
     full = steady_level(levels, span)
     first = int(span[0] / 0.005) + 1  # the window after the one it starts in
     opening = [round(decibels(level / full), 1) for level in levels[first:first + 4]]
-    check(all(abs(step) < 1 for step in opening), f"full volume from the first sound ({opening} dB of its level)")
-    check(abs(decibels(full / 0.3)) < 1, f"the track at the file's own level ({decibels(full / 0.3):.1f} dB)")
+    check(all(abs(step) < 1 for step in opening), f"{what} at full volume from the first sound ({opening} dB "
+          "of its level)")
+    check(abs(decibels(full / 0.3)) < 1, f"{what} at the file's own level ({decibels(full / 0.3):.1f} dB)")
 
 
 def flat_volumes(program, files, Server):
