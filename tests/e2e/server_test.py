@@ -70,10 +70,12 @@ def play_until_reset(panel, what):
 
 # What a delayed track may start later than its delay: its render (3 to 4
 # ms here), the onset's measure (a millisecond either way), and where the
-# server mixes in a cycle of its own, that cycle: a stream PipeWire takes into
-# a running graph starts at the graph's next cycle, up to a quantum later (512
-# frames here, which the recorder's 10 ms ask for).
-DELAY_EXCESS = {"pulseaudio": 0.012, "pipewire": 0.012 + 512 / RATE}
+# server mixes in cycles, its cycles: a stream PipeWire takes into a running
+# graph starts at the graph's next cycle, up to a quantum later (512 frames
+# here, which the recorder's 10 ms ask for), and a track whose rate is set as
+# it starts (track 3 here) is heard at that rate a cycle later still (track
+# 3 started 5 to 10 ms behind track 2 after the same delay).
+DELAY_EXCESS = {"pulseaudio": 0.012, "pipewire": 0.012 + 2 * 512 / RATE}
 
 
 def levels_and_delays(program, files, Server):
