@@ -141,11 +141,6 @@ void ServerConnection::Await(pa_operation *operation)
     pa_operation_unref(operation);
 }
 
-void ServerConnection::Answered(pa_context *, int, void *connection)
-{
-    pa_threaded_mainloop_signal(static_cast<ServerConnection *>(connection)->loop_, 0);
-}
-
 // Starts making the next stream; it is ready by the time it is wanted, as a
 // rule.
 void ServerConnection::MakeSpare()

@@ -39,8 +39,6 @@ public:
     // Waits for an operation's answer; its callback has signalled when it
     // returns. The loop's lock held.
     void Await(pa_operation *operation);
-    // A callback that only signals the loop.
-    static void Answered(pa_context *, int, void *connection);
 
 private:
     ServerConnection();
