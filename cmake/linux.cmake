@@ -14,7 +14,7 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/res_embed.S PROPERTIES OBJECT_DE
 # the tests' observed program starts the same way.
 set(SOLVANE_START ${SOLVANE_ENTRY} ${CMAKE_SOURCE_DIR}/platform/program.cpp ${CMAKE_BINARY_DIR}/res_embed.S)
 add_executable(solvane platform/main.cpp ${SOLVANE_START})
-target_link_libraries(solvane PRIVATE solvane_system win32_fltk win32_media)
+target_link_libraries(solvane PRIVATE solvane_system win32_fltk win32_media win32_access)
 
 include(cmake/install.cmake)
 

@@ -1,8 +1,11 @@
 // The process entry on Linux: opens the display and runs the program on the
-// FLTK view.
+// FLTK view, shown to screen readers when the desktop asks for it.
 #include <cstdio>
 
+#include "access/accessibility.h"
+#include "access/accessible_view.h"
 #include "fltk/fltk_view.h"
+#include "fltk/main_context.h"
 #include "program.h"
 #include "user/dialog_manager.h"
 
@@ -13,5 +16,10 @@ int main()
         return 1;
     }
     FltkView view(DialogInput());
-    return RunProgram(view);
+    if (!AccessibilityWanted())
+        return RunProgram(view);
+    AccessibleView accessible(view, DialogInput());
+    if (StartAccessibility(accessible.Root()))
+        RunMainContextInFltk();
+    return RunProgram(accessible);
 }

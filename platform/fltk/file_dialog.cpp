@@ -33,6 +33,8 @@ namespace {
     X(g_main_context_pending)                                                                                  \
     X(g_main_context_iteration)                                                                                \
     X(g_object_unref)                                                                                          \
+    X(g_type_class_ref)                                                                                        \
+    X(gtk_widget_get_type)                                                                                     \
     X(g_free)
 
 struct Gtk {
@@ -62,7 +64,14 @@ const Gtk *LoadGtk()
         double scale = DesktopScale();
         if (std::getenv("SOLVANE_SCALE") != nullptr && scale >= 2 && scale == std::floor(scale))
             setenv("GDK_SCALE", std::to_string((int)scale).c_str(), 1);
-        return found && gtk.gtk_init_check(nullptr, nullptr) ? &gtk : nullptr;
+        if (!found)
+            return nullptr;
+        // When the program is on the accessibility bus already, ATK's focus
+        // tracking has started before GTK's, so GTK's tracker, which readies
+        // the widget class its window hooks look their signals up in, never
+        // runs: the class is readied here.
+        gtk.g_type_class_ref(gtk.gtk_widget_get_type());
+        return gtk.gtk_init_check(nullptr, nullptr) ? &gtk : nullptr;
     }();
     return loaded;
 }

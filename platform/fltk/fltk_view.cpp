@@ -9,12 +9,14 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 #include <FL/x.H>
 #include <X11/XKBlib.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/codepage.h"
 #include "base/file_uri.h"
@@ -76,6 +78,28 @@ public:
     int handle(int event) override { return event == FL_SHORTCUT ? 0 : Focusable<Base>::handle(event); }
 };
 
+// Characters before a byte offset of UTF-8 text, and back.
+int CharactersBefore(const char *text, int bytes)
+{
+    return fl_utf_nb_char(reinterpret_cast<const unsigned char *>(text), bytes);
+}
+
+int BytesBefore(const char *text, int characters)
+{
+    const char *end = text + std::strlen(text), *p = text;
+    for (int i = 0; i < characters && p < end; i++)
+        p = fl_utf8fwd(p + 1, text, end);
+    return (int)(p - text);
+}
+
+// Tells the model where an edit's caret and selection are now.
+void ReportCaret(Fl_Input *field)
+{
+    const char *text = field->value();
+    input->CaretMoved(WindowOf(field), CharactersBefore(text, field->position()),
+                      CharactersBefore(text, field->mark()));
+}
+
 // An edit field. A file dropped on it from the desktop's file manager makes
 // its text that file's path, as if typed; a drop of anything else changes
 // nothing.
@@ -100,7 +124,9 @@ public:
             dropped_ = false;
             break;
         }
-        return Focusable<Fl_Input>::handle(event);
+        int used = Focusable<Fl_Input>::handle(event);
+        ReportCaret(this);
+        return used;
     }
 
 private:
@@ -151,8 +177,10 @@ void Sync(HWND window, Fl_Widget *widget)
     switch (window->kind) {
     case WindowKind::Edit:
         // Setting an unchanged value would move the cursor the user is typing at.
-        if (text != static_cast<Fl_Input *>(widget)->value())
+        if (text != static_cast<Fl_Input *>(widget)->value()) {
             static_cast<Fl_Input *>(widget)->value(text.c_str());
+            ReportCaret(static_cast<Fl_Input *>(widget));
+        }
         break;
     case WindowKind::CheckBox:
         static_cast<Fl_Check_Button *>(widget)->value(window->checked);
@@ -340,8 +368,18 @@ void FltkView::Changed(HWND window, Change change)
             widget->take_focus();
         break;
     case Change::SelectAll:
-        if (auto *field = dynamic_cast<Fl_Input *>(widget))
+        if (auto *field = dynamic_cast<Fl_Input *>(widget)) {
             field->position(field->size(), 0);
+            ReportCaret(field);
+        }
+        break;
+    case Change::Caret:
+        if (auto *field = dynamic_cast<Fl_Input *>(widget)) {
+            const char *text = field->value();
+            int caret = BytesBefore(text, window->caret), anchor = BytesBefore(text, window->anchor);
+            if (caret != field->position() || anchor != field->mark())
+                field->position(caret, anchor);
+        }
         break;
     case Change::Redraw:
         widget->redraw();
@@ -364,6 +402,13 @@ void FltkView::Wake()
 {
     Fl::awake();
 }
+
+namespace {
+
+// The message box that is open, if any.
+Fl_Window *openBox;
+
+} // namespace
 
 int FltkView::MessageBox(const std::string &text, const std::string &caption)
 {
@@ -388,9 +433,18 @@ int FltkView::MessageBox(const std::string &text, const std::string &caption)
     box.end();
     box.set_non_modal();
     box.show();
+    Fl_Window *outer = openBox;
+    openBox = &box;
     // Esc closes the box through its window callback; Enter through OK.
     input->RunModalLoop([&box] { return !box.shown(); });
+    openBox = outer;
     return IDOK;
+}
+
+void FltkView::CloseMessageBox()
+{
+    if (openBox != nullptr)
+        openBox->hide();
 }
 
 std::optional<ChosenFile> FltkView::ChooseFile(HWND owner, const FileRequest &request)

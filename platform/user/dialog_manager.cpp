@@ -105,21 +105,6 @@ HWND NextTabStop(HWND dialog, HWND from, bool backwards)
 
 namespace {
 
-// The character after a single '&' in text, upper-cased; 0 when none.
-int MnemonicOf(const std::string &text)
-{
-    for (size_t i = 0; i + 1 < text.size(); i++) {
-        if (text[i] != '&')
-            continue;
-        if (text[i + 1] == '&') {
-            i++;
-            continue;
-        }
-        return std::toupper((unsigned char)text[i + 1]);
-    }
-    return 0;
-}
-
 bool HandleMnemonic(HWND dialog, char32_t character)
 {
     if (character > 0x7F)
@@ -152,6 +137,20 @@ bool HandleMnemonic(HWND dialog, char32_t character)
 }
 
 } // namespace
+
+int MnemonicOf(const std::string &text)
+{
+    for (size_t i = 0; i + 1 < text.size(); i++) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            i++;
+            continue;
+        }
+        return std::toupper((unsigned char)text[i + 1]);
+    }
+    return 0;
+}
 
 bool IsFocusable(HWND control)
 {
@@ -266,13 +265,25 @@ void EditChanged(HWND edit, const char *ansi)
     if (!IsLiveWindow(edit))
         return;
     edit->text = ansi;
+    CurrentView().Changed(edit, Change::Text);
     SendCommand(edit, EN_CHANGE);
 }
 
 void ControlFocused(HWND control)
 {
-    if (IsLiveWindow(control))
-        control->parent->focus = control;
+    if (!IsLiveWindow(control) || control->parent->focus == control)
+        return;
+    control->parent->focus = control;
+    CurrentView().Changed(control, Change::Focus);
+}
+
+void EditCaretMoved(HWND edit, int caret, int anchor)
+{
+    if (!IsLiveWindow(edit) || (edit->caret == caret && edit->anchor == anchor))
+        return;
+    edit->caret = caret;
+    edit->anchor = anchor;
+    CurrentView().Changed(edit, Change::Caret);
 }
 
 void ScrollRequest(HWND bar, UINT code, int position)
@@ -302,6 +313,7 @@ public:
     void Clicked(HWND control) override { ClickControl(control); }
     void TextEdited(HWND edit, const char *ansi) override { EditChanged(edit, ansi); }
     void Focused(HWND control) override { ControlFocused(control); }
+    void CaretMoved(HWND edit, int caret, int anchor) override { EditCaretMoved(edit, caret, anchor); }
     void ScrollRequested(HWND bar, UINT code, int position) override { ScrollRequest(bar, code, position); }
     void CloseRequested(HWND dialog) override { CloseRequest(dialog); }
     void RunModalLoop(const std::function<bool()> &done) override { RunMessageLoop(done); }

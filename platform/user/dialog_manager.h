@@ -3,6 +3,8 @@
 #ifndef SOLVANE_PLATFORM_DIALOG_MANAGER_H
 #define SOLVANE_PLATFORM_DIALOG_MANAGER_H
 
+#include <string>
+
 #include "user/view.h"
 #include "win32/user.h"
 
@@ -23,12 +25,16 @@ bool HandleDialogKey(HWND dialog, DialogKey key, bool shift, bool alt, char32_t 
 void ClickControl(HWND control);                     // a push button or check box was pressed
 void EditChanged(HWND edit, const char *ansi);      // the user changed an edit's text
 void ControlFocused(HWND control);                  // the user put the focus on a control
+void EditCaretMoved(HWND edit, int caret, int anchor); // the user moved an edit's caret or selection
 void ScrollRequest(HWND bar, UINT code, int position); // a scroll bar asks for a move
 void CloseRequest(HWND dialog);                     // the close box or the window manager's close
 
 // The dialog manager as the view's input: the calls above, the key state
 // and the message loop.
 ViewInput &DialogInput();
+
+// The character after a single '&' in text, upper-cased; 0 when none.
+int MnemonicOf(const std::string &text);
 
 // Whether control can take the focus: an enabled, visible tab stop.
 bool IsFocusable(HWND control);

@@ -11,7 +11,7 @@
 
 #include "win32/types.h"
 
-enum class Change { Text, Enabled, Checked, Scroll, Focus, SelectAll, Redraw };
+enum class Change { Text, Enabled, Checked, Scroll, Focus, SelectAll, Caret, Redraw };
 
 struct FileFilter {
     std::string display;               // UTF-8
@@ -47,6 +47,7 @@ public:
     virtual void Clicked(HWND control) = 0;                // a push button or check box was pressed
     virtual void TextEdited(HWND edit, const char *ansi) = 0; // the user changed an edit's text
     virtual void Focused(HWND control) = 0;                // the user put the focus on a control
+    virtual void CaretMoved(HWND edit, int caret, int anchor) = 0; // in characters
     virtual void ScrollRequested(HWND bar, UINT code, int position) = 0;
     virtual void CloseRequested(HWND dialog) = 0; // the close box or the window manager's close
     // While a window of the view's own is open (a message box, the file
@@ -75,6 +76,9 @@ public:
     // A box with one OK button and no owner; returns when the user has closed
     // it, running the modal loop meanwhile.
     virtual int MessageBox(const std::string &text, const std::string &caption) = 0;
+    // Closes the open message box as its button does (a screen reader
+    // pressed it); nothing when none is open.
+    virtual void CloseMessageBox() = 0;
     // Lets the user choose a file; nothing on cancel. Runs the modal loop
     // meanwhile.
     virtual std::optional<ChosenFile> ChooseFile(HWND owner, const FileRequest &request) = 0;

@@ -26,6 +26,7 @@ struct HWND__ {
     bool visible = true;
     bool checked = false;
     int scrollMin = 0, scrollMax = 0, scrollPos = 0; // a scroll bar control's range starts empty
+    int caret = 0, anchor = 0; // an edit's caret and the other end of its selection, in characters
     RECT rect = {0, 0, 0, 0};                        // pixels, in the parent's client area
 
     WindowProc windowProc = nullptr; // controls here answer no messages

@@ -33,6 +33,7 @@ public:
     void Wait() override;
     void Wake() override {}
     int MessageBox(const std::string &text, const std::string &caption) override;
+    void CloseMessageBox() override {}
     std::optional<ChosenFile> ChooseFile(HWND owner, const FileRequest &request) override;
 
     // How many times the window's state was shown changed in this way.

@@ -1,0 +1,227 @@
+#include "access/accessible_view.h"
+
+#include "access/accessible_objects.h"
+#include "access/control_names.h"
+#include "user/window.h"
+
+AccessibleView::AccessibleView(View &drawing, ViewInput &input)
+    : drawing_(drawing), root_(NewApplicationAccessible("SOLVANE"))
+{
+    SetAccessTargets(&input, this);
+}
+
+AccessibleView::~AccessibleView()
+{
+    g_object_unref(root_);
+}
+
+AtkObject *AccessibleView::ObjectOf(HWND window) const
+{
+    auto found = shown_.find(window);
+    return found != shown_.end() ? found->second.object : nullptr;
+}
+
+void AccessibleView::Build(HWND dialog)
+{
+    drawing_.Build(dialog);
+    AtkObject *object = NewWindowAccessible(dialog);
+    shown_[dialog] = {object, dialog->text};
+    for (auto &control : dialog->children) {
+        AtkObject *child = NewWindowAccessible(control.get());
+        AddChild(object, child);
+        shown_[control.get()] = {child, control->text, control->caret, control->anchor};
+    }
+    for (auto &control : dialog->children) {
+        for (HWND label : NamingLabels(control.get())) {
+            atk_object_add_relationship(ObjectOf(label), ATK_RELATION_LABEL_FOR, ObjectOf(control.get()));
+            atk_object_add_relationship(ObjectOf(control.get()), ATK_RELATION_LABELLED_BY, ObjectOf(label));
+        }
+    }
+}
+
+void AccessibleView::Show(HWND dialog)
+{
+    drawing_.Show(dialog);
+    AtkObject *object = ObjectOf(dialog);
+    if (object == nullptr)
+        return;
+    AddChild(root_, object);
+    SetShown(object, true);
+    g_signal_emit_by_name(object, "create");
+    Activate(object);
+}
+
+void AccessibleView::Hide(HWND dialog)
+{
+    drawing_.Hide(dialog);
+    AtkObject *object = ObjectOf(dialog);
+    if (object == nullptr)
+        return;
+    SetShown(object, false);
+    std::erase(active_, object);
+    SetActive(object, false);
+    RemoveChild(root_, object);
+}
+
+void AccessibleView::Destroy(HWND dialog)
+{
+    drawing_.Destroy(dialog);
+    AtkObject *object = ObjectOf(dialog);
+    if (object == nullptr)
+        return;
+    std::erase(active_, object);
+    RemoveChild(root_, object);
+    for (auto &control : dialog->children) {
+        if (AtkObject *child = ObjectOf(control.get()); child == focused_)
+            focused_ = nullptr;
+        Forget(ObjectOf(control.get()));
+        shown_.erase(control.get());
+    }
+    g_signal_emit_by_name(object, "destroy");
+    Forget(object);
+    g_object_unref(object);
+    shown_.erase(dialog);
+}
+
+void AccessibleView::Changed(HWND window, Change change)
+{
+    drawing_.Changed(window, change);
+    auto found = shown_.find(window);
+    if (found == shown_.end())
+        return;
+    Shown &shown = found->second;
+    switch (change) {
+    case Change::Text:
+        TextChanged(window, shown);
+        break;
+    case Change::Enabled:
+        atk_object_notify_state_change(shown.object, ATK_STATE_ENABLED, window->enabled);
+        atk_object_notify_state_change(shown.object, ATK_STATE_SENSITIVE, window->enabled);
+        break;
+    case Change::Checked:
+        atk_object_notify_state_change(shown.object, ATK_STATE_CHECKED, window->checked);
+        break;
+    case Change::Scroll:
+        g_object_notify(G_OBJECT(shown.object), "accessible-value");
+        break;
+    case Change::Focus:
+        if (!active_.empty() && active_.back() == ObjectOf(DialogOf(window)))
+            FocusMoved(shown.object);
+        break;
+    case Change::Caret:
+        CaretMoved(window, shown);
+        break;
+    case Change::SelectAll:
+    case Change::Redraw:
+        break;
+    }
+}
+
+// An edit reports what was taken out and put in; a label or a button its new
+// name, and a label the names of the controls it names.
+void AccessibleView::TextChanged(HWND window, Shown &shown)
+{
+    if (window->kind != WindowKind::Edit) {
+        g_object_notify(G_OBJECT(shown.object), "accessible-name");
+        if (window->kind == WindowKind::Static && window->IsControl()) {
+            for (auto &control : window->parent->children) {
+                for (HWND label : NamingLabels(control.get())) {
+                    if (label == window)
+                        g_object_notify(G_OBJECT(ObjectOf(control.get())), "accessible-name");
+                }
+            }
+        }
+        return;
+    }
+    const std::string &before = shown.text, &after = window->text;
+    // The changed span: what lies between the common start and end.
+    size_t start = 0;
+    while (start < before.size() && start < after.size() && before[start] == after[start])
+        start++;
+    while (start > 0 && (before[start] & 0xC0) == 0x80)
+        start--; // back to a character's first byte
+    size_t tail = 0;
+    while (tail < before.size() - start && tail < after.size() - start &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        tail++;
+    while (tail > 0 && (before[before.size() - tail] & 0xC0) == 0x80)
+        tail--;
+    gint offset = (gint)g_utf8_strlen(before.c_str(), (gssize)start);
+    std::string removed = before.substr(start, before.size() - start - tail);
+    std::string added = after.substr(start, after.size() - start - tail);
+    shown.text = after;
+    if (!removed.empty())
+        g_signal_emit_by_name(shown.object, "text-remove", offset, (gint)g_utf8_strlen(removed.c_str(), -1),
+                              removed.c_str());
+    if (!added.empty())
+        g_signal_emit_by_name(shown.object, "text-insert", offset, (gint)g_utf8_strlen(added.c_str(), -1),
+                              added.c_str());
+}
+
+void AccessibleView::CaretMoved(HWND window, Shown &shown)
+{
+    bool selectionChanged = (shown.caret != shown.anchor || window->caret != window->anchor) &&
+                            (shown.caret != window->caret || shown.anchor != window->anchor);
+    bool caretMoved = shown.caret != window->caret;
+    shown.caret = window->caret;
+    shown.anchor = window->anchor;
+    if (caretMoved)
+        g_signal_emit_by_name(shown.object, "text-caret-moved", window->caret);
+    if (selectionChanged)
+        g_signal_emit_by_name(shown.object, "text-selection-changed");
+}
+
+void AccessibleView::FocusMoved(AtkObject *to)
+{
+    if (focused_ != nullptr && focused_ != to)
+        atk_object_notify_state_change(focused_, ATK_STATE_FOCUSED, FALSE);
+    focused_ = to;
+    if (to != nullptr)
+        atk_object_notify_state_change(to, ATK_STATE_FOCUSED, TRUE);
+}
+
+void AccessibleView::Activate(AtkObject *window)
+{
+    if (!active_.empty() && active_.back() != window)
+        SetActive(active_.back(), false);
+    std::erase(active_, window);
+    active_.push_back(window);
+    SetActive(window, true);
+    // The focus within it, spoken as it becomes the one holding the keyboard.
+    HWND dialog = WindowOfAccessible(window);
+    if (dialog != nullptr)
+        FocusMoved(dialog->focus != nullptr ? ObjectOf(dialog->focus) : nullptr);
+    else if (ChildCount(window) > 1)
+        FocusMoved(ChildAt(window, ChildCount(window) - 1)); // a box's button
+}
+
+int AccessibleView::MessageBox(const std::string &text, const std::string &caption)
+{
+    AtkObject *box = NewMessageBoxAccessible(text.c_str(), caption.c_str());
+    AtkObject *under = active_.empty() ? nullptr : active_.back();
+    AddChild(root_, box);
+    g_signal_emit_by_name(box, "create");
+    Activate(box);
+    int answer = drawing_.MessageBox(text, caption);
+    if (focused_ != nullptr && atk_object_get_parent(focused_) == box)
+        focused_ = nullptr;
+    std::erase(active_, box);
+    SetActive(box, false);
+    RemoveChild(root_, box);
+    g_object_unref(box);
+    if (under != nullptr && std::find(active_.begin(), active_.end(), under) != active_.end())
+        Activate(under);
+    return answer;
+}
+
+std::optional<ChosenFile> AccessibleView::ChooseFile(HWND owner, const FileRequest &request)
+{
+    // The file dialog holds the keyboard meanwhile; the owner has it back after.
+    AtkObject *under = active_.empty() ? nullptr : active_.back();
+    if (under != nullptr)
+        SetActive(under, false);
+    std::optional<ChosenFile> chosen = drawing_.ChooseFile(owner, request);
+    if (under != nullptr && std::find(active_.begin(), active_.end(), under) != active_.end())
+        Activate(under);
+    return chosen;
+}

@@ -1,0 +1,56 @@
+// A view that shows the window model to screen readers while another view
+// draws it: every call goes on to the drawing view, and what changed is
+// reported on the accessibility bus as ATK events.
+#ifndef SOLVANE_ACCESS_ACCESSIBLE_VIEW_H
+#define SOLVANE_ACCESS_ACCESSIBLE_VIEW_H
+
+#include <atk/atk.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "user/view.h"
+
+class AccessibleView : public View {
+public:
+    // input takes what a screen reader does, as the user's input.
+    AccessibleView(View &drawing, ViewInput &input);
+    ~AccessibleView() override;
+
+    // The program's object: the root of what a screen reader finds.
+    AtkObject *Root() const { return root_; }
+
+    void Build(HWND dialog) override;
+    void Show(HWND dialog) override;
+    void Hide(HWND dialog) override;
+    void Destroy(HWND dialog) override;
+    void Changed(HWND window, Change change) override;
+    void Wait() override { drawing_.Wait(); }
+    void Wake() override { drawing_.Wake(); }
+    int MessageBox(const std::string &text, const std::string &caption) override;
+    void CloseMessageBox() override { drawing_.CloseMessageBox(); }
+    std::optional<ChosenFile> ChooseFile(HWND owner, const FileRequest &request) override;
+
+private:
+    struct Shown {
+        AtkObject *object;
+        std::string text; // an edit's text as last reported
+        int caret = 0, anchor = 0;
+    };
+
+    AtkObject *ObjectOf(HWND window) const;
+    void TextChanged(HWND window, Shown &shown);
+    void CaretMoved(HWND window, Shown &shown);
+    void FocusMoved(AtkObject *to);
+    // The window that holds the keyboard: a dialog or a box over it.
+    void Activate(AtkObject *window);
+
+    View &drawing_;
+    AtkObject *root_;
+    std::map<HWND, Shown> shown_;
+    std::vector<AtkObject *> active_; // dialogs and boxes, the one holding the keyboard last
+    AtkObject *focused_ = nullptr;
+};
+
+#endif

@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""The Linux panel as a screen reader meets it: on a private session bus with
+the accessibility bus and its registry, the screen reader's switch on as Orca
+sets it, the program's tree read and driven through AT-SPI (pyatspi) beside
+the keyboard (xdotool), its sound captured. Every step waits for what it
+waits for (an object, a state, an event, a capture's length), with a limit.
+
+usage: dbus-run-session -- python3 screen_reader_test.py SOLVANE SCENARIO   (on a display)
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
+from play_test import RATE, Capture, Panel, check  # noqa: E402
+from sound_server import tone  # noqa: E402
+
+# Every control in template order: its role, its name and the states it
+# starts with beyond enabled, sensitive, visible and showing (Stop is
+# disabled until Play).
+FOCUSABLE = {"focusable"}
+FIELD = {"focusable", "editable", "single line", "selectable text"}
+CONTROLS = [
+    ("push button", "再生(P)", FOCUSABLE),
+    ("push button", "停止(S)", {"disabled"}),
+    ("check box", "Loop", FOCUSABLE | {"checkable"}),
+] + [row for track in "123" for row in [
+    ("label", track, set()),
+    ("entry", track, FIELD | ({"focused"} if track == "1" else set())),
+    ("push button", f"参照 {track}", FOCUSABLE),
+]] + [
+    ("label", "Delay", set()),
+    ("label", "(sec)", set()),
+    ("entry", "Delay (sec) 2", FIELD),
+    ("entry", "Delay (sec) 3", FIELD),
+] + [row for column in ("Volume", "Balance") for row in
+     [("label", column, set())] + [("slider", f"{column} {track}", FOCUSABLE | {"horizontal"}) for track in "123"]
+] + [("label", "Rate(%)", set())] + [
+    ("entry", f"Rate(%) {track}", FIELD) for track in "123"
+] + [("spin button", f"Rate(%) {track}", {"vertical"}) for track in "123"]
+
+
+def switch_on():
+    """The screen reader's switch, as Orca sets it; it starts the accessibility bus."""
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
+                   check=True, capture_output=True)
+
+
+def await_(condition, what, timeout=10.0):
+    """Waits for condition() to hold, handling AT-SPI's events meanwhile."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.02)
+    sys.exit(f"FAILED: waited {timeout} s for {what}")
+
+
+def states(accessible):
+    names = {pyatspi.stateToString(s).replace("_", " ") for s in accessible.getState().getStates()}
+    return names
+
+
+def children(accessible):
+    return [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
+
+
+def program():
+    for app in children(pyatspi.Registry.getDesktop(0)):
+        if app is not None and app.name == "SOLVANE":
+            return app
+    return None
+
+
+class Reader:
+    """What a screen reader hears of the program: its objects, and the focus
+    events in the order they came."""
+
+    def __init__(self, panel):
+        self.panel = panel
+        self.focused = []
+        pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
+        self.app = await_(program, "the program on the accessibility bus")
+        self.dialog = await_(lambda: next((c for c in children(self.app) if c.getRoleName() == "dialog"), None),
+                             "the panel in the program's tree")
+        self.controls = children(self.dialog)
+
+    def _on_focus(self, event):
+        try:
+            if event.detail1 == 1 and event.source is not None:
+                self.focused.append((event.source.getRoleName(), event.source.name))
+        except GLib.Error:
+            pass  # an object gone by the time its event is read: a box closed
+
+    def control(self, role, name):
+        return next(c for c in self.controls if c.getRoleName() == role and c.name == name)
+
+    def await_focus(self, role, name, what):
+        await_(lambda: (role, name) in self.focused, f"a focus event naming {role} {name!r} ({what})")
+        self.focused.clear()
+
+    def act(self, accessible, action_name):
+        action = accessible.queryAction()
+        index = next(i for i in range(action.nActions) if action.getName(i) == action_name)
+        check(action.doAction(index), f"{accessible.name}: {action_name} done")
+
+    def box(self, caption):
+        return await_(lambda: next((c for c in children(self.app) if c.getRoleName() == "alert" and c.name == caption),
+                                   None), f"an alert named {caption!r}")
+
+
+def tree(panel, files):
+    """Every control's role, name and states against the table; its labels
+    related to it; the buttons' key bindings and actions; Loop's state."""
+    reader = Reader(panel)
+    check(reader.dialog.name == "SOLVANE", f"the panel is a dialog named SOLVANE ({reader.dialog.name!r})")
+    check("active" in states(reader.dialog), "the panel is active while it has the focus")
+    shown = [(c.getRoleName(), c.name) for c in reader.controls]
+    check(shown == [(role, name) for role, name, _ in CONTROLS], f"roles and names in template order: {shown}")
+    always = {"visible", "showing"}
+    for accessible, (role, name, extra) in zip(reader.controls, CONTROLS):
+        expected = always | (extra - {"disabled"}) | (set() if "disabled" in extra else {"enabled", "sensitive"})
+        got = states(accessible) - {"focused"} if "focused" not in extra else states(accessible)
+        check(got == expected, f"{role} {name!r}: states {sorted(got)}, expected {sorted(expected)}")
+
+    volume2 = reader.control("slider", "Volume 2")
+    labels = {t.name for r in volume2.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+              for t in [r.getTarget(i) for i in range(r.getNTargets())]}
+    check(labels == {"Volume", "2"}, f"Volume 2 is labelled by its column's and its track's labels ({labels})")
+    value = volume2.queryValue()
+    check((value.minimumValue, value.maximumValue, value.currentValue, value.minimumIncrement) == (-8, 0, 0, 1),
+          "a volume bar's range -8 to 0, at 0, in steps of 1")
+
+    play = reader.control("push button", "再生(P)")
+    check(play.queryAction().getKeyBinding(0) == "<Alt>p", "Play's Alt key is its key binding")
+    loop = reader.control("check box", "Loop")
+    reader.act(loop, "toggle")
+    await_(lambda: "checked" in states(loop), "Loop checked through its action")
+    panel.keys("alt+l")
+    await_(lambda: "checked" not in states(loop), "Loop cleared by its Alt key, read through AT-SPI")
+    panel.close()
+
+
+def focus(panel, files):
+    """Tab, the Alt keys and a click move the focus, and each move is reported
+    with the object that has it; so are a box's opening and closing."""
+    reader = Reader(panel)
+    panel.keys("Tab")
+    reader.await_focus("push button", "参照 1", "Tab from the first file's field")
+    panel.keys("Tab")
+    reader.await_focus("entry", "2", "Tab")
+    panel.keys("shift+Tab")
+    reader.await_focus("push button", "参照 1", "Shift+Tab")
+    panel.keys("alt+v")
+    reader.await_focus("slider", "Volume 1", "Alt+V")
+    panel.keys("alt+3")
+    reader.await_focus("entry", "3", "Alt+3")
+    panel.keys("alt+r")
+    reader.await_focus("entry", "Rate(%) 1", "Alt+R")
+    panel.click(100 * 2 + 30, 21 * 2 + 10)
+    reader.await_focus("push button", "参照 2", "a click (the file dialog it opens is cancelled)")
+    dialog = await_(panel.find_file_dialog, "the file dialog")
+    subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=True)
+    panel.keys("Escape")
+    await_(lambda: "active" in states(reader.dialog), "the panel active again after the file dialog")
+
+    # A file that cannot be opened: the program's box takes the focus, and
+    # gives it back when its button is pressed through AT-SPI.
+    file1 = reader.control("entry", "1")
+    file1.queryEditableText().setTextContents(os.path.join(files, "missing.wav"))
+    panel.keys("alt+p")
+    box = reader.box("open")
+    reader.await_focus("push button", "OK", "the box opening")
+    check("active" not in states(reader.dialog), "the panel is not active under the box")
+    message = [c.name for c in children(box) if c.getRoleName() == "label"]
+    check(len(message) == 1 and message[0], f"the box's message is readable ({message})")
+    reader.act(next(c for c in children(box) if c.getRoleName() == "push button"), "click")
+    reader.await_focus("push button", "再生(P)", "the box closing")
+    await_(lambda: box not in children(reader.app), "the box gone from the program's tree")
+    panel.close()
+
+
+def heard(panel, files):
+    """A file set through the editable text interface and Play pressed
+    through its action are heard; a volume bar's value set through AT-SPI
+    lowers the sound by its step, 6 dB; the spinner's action steps the rate."""
+    reader = Reader(panel)
+    path = os.path.join(files, "tone.wav")
+    tone(path, 440, 3)
+    file1 = reader.control("entry", "1")
+    file1.queryEditableText().setTextContents(path)
+    await_(lambda: file1.queryText().getText(0, -1) == path, "the field's text read back through AT-SPI")
+    text = file1.queryText()
+    check(text.caretOffset == len(path), f"the caret after the text set ({text.caretOffset})")
+    file1.queryText().setSelection(0, 0, 4)
+    await_(lambda: file1.queryText().getSelection(0) == (0, 4), "a selection set through AT-SPI read back")
+
+    reader.act(reader.control("push button", "再生(P)"), "click")
+    stop = reader.control("push button", "停止(S)")
+    await_(lambda: "enabled" in states(stop), "Stop enabled by Play pressed through AT-SPI")
+    await_(lambda: Capture.frames(panel.capture(0)) > 0, "the track to play")
+    panel.await_growth(0, 0.5, "sound at full level")
+    volume1 = reader.control("slider", "Volume 1")
+    volume1.queryValue().currentValue = -1
+    await_(lambda: volume1.queryValue().currentValue == -1, "the bar's value set through AT-SPI")
+    panel.await_growth(0, 0.5, "sound after the bar moved")
+    reader.act(reader.control("push button", "停止(S)"), "click")
+    await_(lambda: panel.released(0), "Stop pressed through AT-SPI to release the track")
+
+    c = Capture(panel.capture(0))
+    first, last = c.sounding()
+    window = RATE // 10
+    levels = [Capture.level(c.left, i, i + window) for i in range(first, last - window, window)]
+    full = levels[1]
+    lowered = [level for level in levels if abs(level - (full - 6)) < 0.5]
+    check(len(lowered) >= 3, f"the bar set through AT-SPI lowered the level by 6 dB (from {full:.1f} dB: {levels})")
+
+    rate1 = reader.control("entry", "Rate(%) 1")
+    reader.act(reader.control("spin button", "Rate(%) 1"), "increment")
+    await_(lambda: rate1.queryText().getText(0, -1) not in ("", "100"), "the spinner's increment to step the rate")
+    check(rate1.queryText().getText(0, -1).startswith("105.94"), "a semitone up")
+    panel.close()
+
+
+SCENARIOS = {"tree": tree, "focus": focus, "heard": heard}
+
+
+def main(program_path, scenario):
+    switch_on()
+    files = tempfile.mkdtemp(prefix="solvane-reader-")
+    panel = Panel(program_path, files)
+    try:
+        SCENARIOS[scenario](panel, files)
+    finally:
+        if panel.process.poll() is None:
+            panel.process.kill()
+    print(f"passed: {scenario}")
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
