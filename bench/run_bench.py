@@ -13,6 +13,7 @@ import tempfile
 import time
 
 import hostile_input
+import screen_reader
 import through_server
 from sound_server import SERVERS, tone  # through_server put its folder on the path
 
@@ -163,14 +164,21 @@ def main(build, output):
     short_wav = f"{files}/short.wav"
     tone(short_wav, 440, 0.1)
 
-    env = dict(os.environ, SOLVANE_AUDIO="null")
+    # No session bus: the start as it was before the program spoke to screen readers.
+    env = {k: v for k, v in os.environ.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
+    env["SOLVANE_AUDIO"] = "null"
     linux_start = startup([f"{build}/solvane"], env, "^SOLVANE$")
+    reader_on, reader_off = screen_reader.starts(startup, build, env)
     wine = ("source tests/wine/wine_env.sh && ensure_prefix && trap - EXIT && "
             f"exec env LC_ALL=ja_JP.UTF-8 /usr/lib/wine/wine64 {build}/windows-x86_64/SOLVANE.exe")
     rows = [row("program start to panel shown, Linux; reference gst-play-1.0 reaching PLAYING (ms)", linux_start,
                 gst_play_startup(wav), "<= 150"),
             row("program start to panel shown, Linux; reference the Windows program under Wine (ms)", linux_start,
-                startup(["bash", "-c", wine], env, "^SOLVANE$"), "<= 150")]
+                startup(["bash", "-c", wine], env, "^SOLVANE$"), "<= 150"),
+            row("program start to panel shown, a screen reader's switch on (session bus, accessibility bus and "
+                "registry); reference no session bus (ms)", reader_on, linux_start, "<= 1.5 x reference"),
+            row("program start to panel shown, a session bus with the switch off; reference no session bus (ms)",
+                reader_off, linux_start, "")]
     for kind, file in (("WAV", wav), ("MP3", mp3)):
         ours = bench(build, "latency", file)["play_to_first_sample_ms"]
         reference = bench(build, "latency-playbin", file)["playbin_to_first_sample_ms"]

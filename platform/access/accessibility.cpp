@@ -31,7 +31,8 @@ const gchar *ToolkitVersion()
 
 bool SessionBusNamed()
 {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr)
+    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0')
         return true;
     // Where a desktop's user session keeps it without saying so.
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");

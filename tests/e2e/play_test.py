@@ -107,9 +107,10 @@ class Capture:
 
 
 class Panel:
-    def __init__(self, program, files, without_gtk=False, **settings):
+    def __init__(self, program, files, without_gtk=False, errors=None, **settings):
         """Starts the program with these environment settings; without_gtk, in
-        a mount namespace where GTK's library cannot be loaded."""
+        a mount namespace where GTK's library cannot be loaded; its stderr to
+        errors when given."""
         self.files = files
         self.captures = tempfile.mkdtemp(prefix="solvane-capture-")
         # The file chooser's recent files go to a folder of the test's own.
@@ -121,7 +122,7 @@ class Panel:
             libraries = glob.glob("/usr/lib/*/libgtk-3.so.0")
             hide = " && ".join(f"mount --bind /dev/null {library}" for library in libraries)
             command = ["unshare", "--mount", "sh", "-c", f'{hide} && exec "$0"', program]
-        self.process = subprocess.Popen(command, env=env)
+        self.process = subprocess.Popen(command, env=env, stderr=errors)
         self.window = await_(self.find, "the panel")
         run("xdotool", "windowfocus", "--sync", self.window)
 

@@ -5,7 +5,7 @@ sets it, the program's tree read and driven through AT-SPI (pyatspi) beside
 the keyboard (xdotool), its sound captured. Every step waits for what it
 waits for (an object, a state, an event, a capture's length), with a limit.
 
-usage: dbus-run-session -- python3 screen_reader_test.py SOLVANE SCENARIO   (on a display)
+usage: XDG_CONFIG_HOME=DIR dbus-run-session -- python3 screen_reader_test.py SOLVANE SCENARIO   (on a display)
 """
 import os
 import subprocess
@@ -46,11 +46,13 @@ CONTROLS = [
 ] + [("spin button", f"Rate(%) {track}", {"vertical"}) for track in "123"]
 
 
-def switch_on():
-    """The screen reader's switch, as Orca sets it; it starts the accessibility bus."""
+def switch(on):
+    """The screen reader's switch, as Orca sets it; it starts the accessibility
+    bus. (The bus's launcher keeps it in the desktop's settings: the test
+    gives the session a settings folder of its own.)"""
     subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
-                   check=True, capture_output=True)
+                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
+                    "<true>" if on else "<false>"], check=True, capture_output=True)
 
 
 def await_(condition, what, timeout=10.0):
@@ -233,18 +235,36 @@ def heard(panel, files):
     panel.close()
 
 
+def unused(program_path, files):
+    """With the switch off on a session bus, or with no session bus, the
+    program stays off the accessibility bus and prints nothing."""
+    switch(False)
+    for what, settings in (("the switch off", {}),
+                           ("no session bus", {"DBUS_SESSION_BUS_ADDRESS": "", "XDG_RUNTIME_DIR": files})):
+        with tempfile.TemporaryFile() as errors:
+            panel = Panel(program_path, files, errors=errors, **settings)
+            check(program() is None, f"{what}: the program is not on the accessibility bus")
+            panel.close()
+            errors.seek(0)
+            printed = errors.read().decode(errors="replace")
+            check(printed == "", f"{what}: the program printed nothing ({printed!r})")
+
+
 SCENARIOS = {"tree": tree, "focus": focus, "heard": heard}
 
 
 def main(program_path, scenario):
-    switch_on()
     files = tempfile.mkdtemp(prefix="solvane-reader-")
-    panel = Panel(program_path, files)
-    try:
-        SCENARIOS[scenario](panel, files)
-    finally:
-        if panel.process.poll() is None:
-            panel.process.kill()
+    if scenario == "unused":
+        unused(program_path, files)
+    else:
+        switch(True)
+        panel = Panel(program_path, files)
+        try:
+            SCENARIOS[scenario](panel, files)
+        finally:
+            if panel.process.poll() is None:
+                panel.process.kill()
     print(f"passed: {scenario}")
 
 
