@@ -92,7 +92,10 @@ class Reader:
     def __init__(self, panel):
         self.panel = panel
         self.focused = []
+        self.changes = []  # (event type, source name, details)
         pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
+        pyatspi.Registry.registerEventListener(self._on_change, "object:text-changed", "object:text-caret-moved",
+                                               "object:property-change:accessible-value")
         self.app = await_(program, "the program on the accessibility bus")
         self.dialog = await_(lambda: next((c for c in children(self.app) if c.getRoleName() == "dialog"), None),
                              "the panel in the program's tree")
@@ -104,6 +107,9 @@ class Reader:
                 self.focused.append((event.source.getRoleName(), event.source.name))
         except GLib.Error:
             pass  # an object gone by the time its event is read: a box closed
+
+    def _on_change(self, event):
+        self.changes.append((event.type, event.source_name, event.detail1, event.any_data))
 
     def control(self, role, name):
         return next(c for c in self.controls if c.getRoleName() == role and c.name == name)
@@ -170,6 +176,20 @@ def focus(panel, files):
     reader.await_focus("entry", "3", "Alt+3")
     panel.keys("alt+r")
     reader.await_focus("entry", "Rate(%) 1", "Alt+R")
+
+    # What the user types and where the caret goes are reported as they
+    # happen, and so is a bar's new value.
+    panel.keys("alt+d", "BackSpace")
+    reader.changes.clear()
+    panel.type("1.5")
+    typed = [("object:text-changed:insert", "Delay (sec) 2", at, text) for at, text in enumerate("1.5")]
+    await_(lambda: [c for c in reader.changes if c[0] == "object:text-changed:insert"] == typed,
+           f"each character typed reported as inserted ({reader.changes})")
+    check(("object:text-caret-moved", "Delay (sec) 2", 3, None) in
+          [(t, n, d, None) for t, n, d, _ in reader.changes], "the caret after them reported")
+    panel.keys("alt+b", "Left")
+    await_(lambda: any(c[0] == "object:property-change:accessible-value" and c[1] == "Balance 1"
+                       for c in reader.changes), "the balance bar's new value reported")
     panel.click(100 * 2 + 30, 21 * 2 + 10)
     reader.await_focus("push button", "参照 2", "a click (the file dialog it opens is cancelled)")
     dialog = await_(panel.find_file_dialog, "the file dialog")
