@@ -164,18 +164,17 @@ def focus(panel, files):
     """Tab, the Alt keys and a click move the focus, and each move is reported
     with the object that has it; so are a box's opening and closing."""
     reader = Reader(panel)
-    panel.keys("Tab")
-    reader.await_focus("push button", "参照 1", "Tab from the first file's field")
-    panel.keys("Tab")
-    reader.await_focus("entry", "2", "Tab")
-    panel.keys("shift+Tab")
-    reader.await_focus("push button", "参照 1", "Shift+Tab")
-    panel.keys("alt+v")
-    reader.await_focus("slider", "Volume 1", "Alt+V")
-    panel.keys("alt+3")
-    reader.await_focus("entry", "3", "Alt+3")
-    panel.keys("alt+r")
-    reader.await_focus("entry", "Rate(%) 1", "Alt+R")
+    moves = [
+        ("Tab", "push button", "参照 1"),  # from the first file's field
+        ("Tab", "entry", "2"),
+        ("shift+Tab", "push button", "参照 1"),
+        ("alt+v", "slider", "Volume 1"),
+        ("alt+3", "entry", "3"),
+        ("alt+r", "entry", "Rate(%) 1"),
+    ]
+    for key, role, name in moves:
+        panel.keys(key)
+        reader.await_focus(role, name, key)
 
     # What the user types and where the caret goes are reported as they
     # happen, and so is a bar's new value.

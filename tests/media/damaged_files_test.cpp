@@ -11,6 +11,7 @@
 
 #include "damaged_files.h"
 #include "footprint.h"
+#include "media/teardown.h"
 #include "media/media_setup.h"
 #include "media_graph.h"
 #include "tracks/track_start.h"
@@ -135,11 +136,17 @@ TEST(DamagedFiles, EachPlaysToItsEndOrIsRefusedAtOnceWithACodeOfTheTable)
     std::printf("damaged files slowest refusal (ms): %.1f (%s)\n", slowestRefusal, slowestFile.c_str());
 
     // Again, now that every plugin the files called for has loaded: what the
-    // first run left grows no more.
+    // first run left grows no more. Each count is taken once every graph
+    // handed to the teardown thread is gone.
+    FinishTeardowns();
     Footprint before = Footprint::Settled();
     for (const DamagedFile &file : files)
         Play(file.path);
-    ExpectNoGrowth(before, Footprint::Settled(), 4, 4, 16 * 1024);
+    FinishTeardowns();
+    Footprint after = Footprint::Settled();
+    std::printf("damaged files memory before and after the second pass (kB): held %ld %ld, resident %ld %ld\n",
+                before.heldKb, after.heldKb, before.residentKb, after.residentKb);
+    ExpectNoGrowth(before, after, 4, 4, 16 * 1024);
 }
 
 } // namespace
