@@ -42,25 +42,26 @@ void AccessibleView::Build(HWND dialog)
 void AccessibleView::Show(HWND dialog)
 {
     drawing_.Show(dialog);
-    AtkObject *object = ObjectOf(dialog);
-    if (object == nullptr)
+    auto found = shown_.find(dialog);
+    if (found == shown_.end())
         return;
-    AddChild(root_, object);
-    SetShown(object, true);
-    g_signal_emit_by_name(object, "create");
-    Activate(object);
+    found->second.showing = true;
+    AddChild(root_, found->second.object);
+    SetShown(found->second.object, true);
+    g_signal_emit_by_name(found->second.object, "create");
+    UpdateHolder();
 }
 
 void AccessibleView::Hide(HWND dialog)
 {
     drawing_.Hide(dialog);
-    AtkObject *object = ObjectOf(dialog);
-    if (object == nullptr)
+    auto found = shown_.find(dialog);
+    if (found == shown_.end())
         return;
-    SetShown(object, false);
-    std::erase(active_, object);
-    SetActive(object, false);
-    RemoveChild(root_, object);
+    found->second.showing = false;
+    SetShown(found->second.object, false);
+    UpdateHolder();
+    RemoveChild(root_, found->second.object);
 }
 
 void AccessibleView::Destroy(HWND dialog)
@@ -69,7 +70,8 @@ void AccessibleView::Destroy(HWND dialog)
     AtkObject *object = ObjectOf(dialog);
     if (object == nullptr)
         return;
-    std::erase(active_, object);
+    if (holder_ == object)
+        holder_ = nullptr;
     RemoveChild(root_, object);
     for (auto &control : dialog->children) {
         if (AtkObject *child = ObjectOf(control.get()); child == focused_)
@@ -105,8 +107,11 @@ void AccessibleView::Changed(HWND window, Change change)
         g_object_notify(G_OBJECT(shown.object), "accessible-value");
         break;
     case Change::Focus:
-        if (!active_.empty() && active_.back() == ObjectOf(DialogOf(window)))
+        if (holder_ == ObjectOf(DialogOf(window)))
             FocusMoved(shown.object);
+        break;
+    case Change::Active:
+        UpdateHolder();
         break;
     case Change::Caret:
         CaretMoved(window, shown);
@@ -180,48 +185,59 @@ void AccessibleView::FocusMoved(AtkObject *to)
         atk_object_notify_state_change(to, ATK_STATE_FOCUSED, TRUE);
 }
 
-void AccessibleView::Activate(AtkObject *window)
+void AccessibleView::UpdateHolder()
 {
-    if (!active_.empty() && active_.back() != window)
-        SetActive(active_.back(), false);
-    std::erase(active_, window);
-    active_.push_back(window);
-    SetActive(window, true);
-    // The focus within it, spoken as it becomes the one holding the keyboard.
-    HWND dialog = WindowOfAccessible(window);
+    AtkObject *holder = nullptr;
+    HWND dialog = nullptr;
+    if (!boxes_.empty()) {
+        holder = boxes_.back();
+    } else if (choosing_ == 0) {
+        for (auto &[window, shown] : shown_) {
+            if (!window->IsControl() && shown.showing && window->active) {
+                holder = shown.object;
+                dialog = window;
+            }
+        }
+    }
+    if (holder == holder_)
+        return;
+    if (holder_ != nullptr)
+        SetActive(holder_, false);
+    holder_ = holder;
+    if (holder == nullptr)
+        return;
+    SetActive(holder, true);
+    // The focus within it, spoken as it takes the keyboard.
     if (dialog != nullptr)
         FocusMoved(dialog->focus != nullptr ? ObjectOf(dialog->focus) : nullptr);
-    else if (ChildCount(window) > 1)
-        FocusMoved(ChildAt(window, ChildCount(window) - 1)); // a box's button
+    else
+        FocusMoved(ChildAt(holder, ChildCount(holder) - 1)); // a box's button
 }
 
 int AccessibleView::MessageBox(const std::string &text, const std::string &caption)
 {
     AtkObject *box = NewMessageBoxAccessible(text.c_str(), caption.c_str());
-    AtkObject *under = active_.empty() ? nullptr : active_.back();
     AddChild(root_, box);
     g_signal_emit_by_name(box, "create");
-    Activate(box);
+    boxes_.push_back(box);
+    UpdateHolder();
     int answer = drawing_.MessageBox(text, caption);
     if (focused_ != nullptr && atk_object_get_parent(focused_) == box)
         focused_ = nullptr;
-    std::erase(active_, box);
-    SetActive(box, false);
+    std::erase(boxes_, box);
+    UpdateHolder();
     RemoveChild(root_, box);
     g_object_unref(box);
-    if (under != nullptr && std::find(active_.begin(), active_.end(), under) != active_.end())
-        Activate(under);
     return answer;
 }
 
 std::optional<ChosenFile> AccessibleView::ChooseFile(HWND owner, const FileRequest &request)
 {
-    // The file dialog holds the keyboard meanwhile; the owner has it back after.
-    AtkObject *under = active_.empty() ? nullptr : active_.back();
-    if (under != nullptr)
-        SetActive(under, false);
+    // The file dialog holds the keyboard meanwhile.
+    choosing_++;
+    UpdateHolder();
     std::optional<ChosenFile> chosen = drawing_.ChooseFile(owner, request);
-    if (under != nullptr && std::find(active_.begin(), active_.end(), under) != active_.end())
-        Activate(under);
+    choosing_--;
+    UpdateHolder();
     return chosen;
 }

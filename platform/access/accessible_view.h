@@ -37,19 +37,24 @@ private:
         AtkObject *object;
         std::string text; // an edit's text as last reported
         int caret = 0, anchor = 0;
+        bool showing = false; // a dialog's
     };
 
     AtkObject *ObjectOf(HWND window) const;
     void TextChanged(HWND window, Shown &shown);
     void CaretMoved(HWND window, Shown &shown);
     void FocusMoved(AtkObject *to);
-    // The window that holds the keyboard: a dialog or a box over it.
-    void Activate(AtkObject *window);
+    // Reports which window holds the keyboard now, and the focus in it when
+    // that changed: the last box open, else a shown dialog the desktop gave
+    // the focus to while no file dialog is open.
+    void UpdateHolder();
 
     View &drawing_;
     AtkObject *root_;
     std::map<HWND, Shown> shown_;
-    std::vector<AtkObject *> active_; // dialogs and boxes, the one holding the keyboard last
+    std::vector<AtkObject *> boxes_; // the message boxes open, the last on top
+    int choosing_ = 0;               // file dialogs open
+    AtkObject *holder_ = nullptr;    // the window that holds the keyboard
     AtkObject *focused_ = nullptr;
 };
 

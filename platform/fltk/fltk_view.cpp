@@ -255,7 +255,11 @@ int Dispatch(int event, Fl_Window *window)
         input->KeyStateChanged(VK_CONTROL, (Fl::event_state() & FL_CTRL) != 0);
 
     HWND dialog = window != nullptr ? static_cast<HWND>(window->user_data()) : nullptr;
-    if (event == FL_KEYDOWN && dialog != nullptr && IsLiveWindow(dialog) && dialog->kind == WindowKind::Dialog) {
+    bool isDialog = dialog != nullptr && IsLiveWindow(dialog) && dialog->kind == WindowKind::Dialog;
+    // The desktop's focus coming to the window or leaving it.
+    if ((event == FL_FOCUS || event == FL_UNFOCUS) && isDialog)
+        input->Activated(dialog, event == FL_FOCUS);
+    if (event == FL_KEYDOWN && isDialog) {
         bool shift = Fl::event_state(FL_SHIFT), alt = Fl::event_state(FL_ALT);
         int key = Fl::event_key();
         bool used = false;
@@ -383,6 +387,8 @@ void FltkView::Changed(HWND window, Change change)
         break;
     case Change::Redraw:
         widget->redraw();
+        break;
+    case Change::Active: // the desktop's doing, shown by it
         break;
     case Change::Enabled:
     case Change::Text:

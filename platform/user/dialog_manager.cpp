@@ -300,6 +300,14 @@ void CloseRequest(HWND dialog)
         DeliverMessage(dialog, WM_CLOSE, 0, 0);
 }
 
+void DialogActivated(HWND dialog, bool active)
+{
+    if (!IsLiveWindow(dialog) || dialog->active == active)
+        return;
+    dialog->active = active;
+    CurrentView().Changed(dialog, Change::Active);
+}
+
 namespace {
 
 class DialogManagerInput final : public ViewInput {
@@ -316,6 +324,7 @@ public:
     void CaretMoved(HWND edit, int caret, int anchor) override { EditCaretMoved(edit, caret, anchor); }
     void ScrollRequested(HWND bar, UINT code, int position) override { ScrollRequest(bar, code, position); }
     void CloseRequested(HWND dialog) override { CloseRequest(dialog); }
+    void Activated(HWND dialog, bool active) override { DialogActivated(dialog, active); }
     void RunModalLoop(const std::function<bool()> &done) override { RunMessageLoop(done); }
 };
 

@@ -28,6 +28,7 @@ void ControlFocused(HWND control);                  // the user put the focus on
 void EditCaretMoved(HWND edit, int caret, int anchor); // the user moved an edit's caret or selection
 void ScrollRequest(HWND bar, UINT code, int position); // a scroll bar asks for a move
 void CloseRequest(HWND dialog);                     // the close box or the window manager's close
+void DialogActivated(HWND dialog, bool active);     // the desktop gave the dialog the keyboard, or took it
 
 // The dialog manager as the view's input: the calls above, the key state
 // and the message loop.

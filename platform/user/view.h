@@ -11,7 +11,7 @@
 
 #include "win32/types.h"
 
-enum class Change { Text, Enabled, Checked, Scroll, Focus, SelectAll, Caret, Redraw };
+enum class Change { Text, Enabled, Checked, Scroll, Focus, SelectAll, Caret, Active, Redraw };
 
 struct FileFilter {
     std::string display;               // UTF-8
@@ -50,6 +50,7 @@ public:
     virtual void CaretMoved(HWND edit, int caret, int anchor) = 0; // in characters
     virtual void ScrollRequested(HWND bar, UINT code, int position) = 0;
     virtual void CloseRequested(HWND dialog) = 0; // the close box or the window manager's close
+    virtual void Activated(HWND dialog, bool active) = 0; // the desktop gave the window the keyboard, or took it
     // While a window of the view's own is open (a message box, the file
     // dialog): handles the model's messages and input until done holds.
     virtual void RunModalLoop(const std::function<bool()> &done) = 0;

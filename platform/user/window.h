@@ -35,6 +35,7 @@ struct HWND__ {
     std::vector<std::unique_ptr<HWND__>> children; // in template order
     DLGPROC proc = nullptr; // the dialog procedure its window procedure calls first
     HWND__ *focus = nullptr;
+    bool active = false; // it holds the keyboard: the desktop gave the window the focus
     bool ended = false;
     INT_PTR result = 0;
     int baseX = 8, baseY = 16; // dialog base units in pixels

@@ -133,7 +133,7 @@ def tree(panel, files):
     related to it; the buttons' key bindings and actions; Loop's state."""
     reader = Reader(panel)
     check(reader.dialog.name == "SOLVANE", f"the panel is a dialog named SOLVANE ({reader.dialog.name!r})")
-    check("active" in states(reader.dialog), "the panel is active while it has the focus")
+    await_(lambda: "active" in states(reader.dialog), "the panel active while it has the desktop's focus")
     shown = [(c.getRoleName(), c.name) for c in reader.controls]
     check(shown == [(role, name) for role, name, _ in CONTROLS], f"roles and names in template order: {shown}")
     always = {"visible", "showing"}
@@ -192,9 +192,13 @@ def focus(panel, files):
     panel.click(100 * 2 + 30, 21 * 2 + 10)
     reader.await_focus("push button", "参照 2", "a click (the file dialog it opens is cancelled)")
     dialog = await_(panel.find_file_dialog, "the file dialog")
+    check("active" not in states(reader.dialog), "the panel is not active while the file dialog is open")
     subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=True)
     panel.keys("Escape")
+    # (No window manager here gives the panel the focus back.)
+    subprocess.run(["xdotool", "windowfocus", "--sync", panel.window], check=True)
     await_(lambda: "active" in states(reader.dialog), "the panel active again after the file dialog")
+    reader.await_focus("push button", "参照 2", "the panel holding the keyboard again")
 
     # A file that cannot be opened: the program's box takes the focus, and
     # gives it back when its button is pressed through AT-SPI.
