@@ -202,6 +202,46 @@ AtkStateSet *RefStateSet(AtkObject *object)
     return set;
 }
 
+// --- where each window is drawn, and the focus put on it -------------------
+
+void Extents(AtkComponent *component, gint *x, gint *y, gint *width, gint *height, AtkCoordType coordinates)
+{
+    HWND window = Live(component);
+    RECT r = window != nullptr ? view->ScreenRect(window) : RECT{0, 0, 0, 0};
+    *x = r.left;
+    *y = r.top;
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
+    if (coordinates != ATK_XY_SCREEN && window != nullptr && window->IsControl()) {
+        // Within the dialog's window (its parent here too).
+        RECT dialog = view->ScreenRect(DialogOf(window));
+        *x -= dialog.left;
+        *y -= dialog.top;
+    }
+}
+
+gboolean GrabFocus(AtkComponent *component)
+{
+    HWND window = Live(component);
+    if (window == nullptr || !window->IsControl() || !IsFocusable(window))
+        return FALSE;
+    AsInput([window](ViewInput &in) { in.Focused(window); });
+    return TRUE;
+}
+
+AtkLayer Layer(AtkComponent *component)
+{
+    HWND window = Live(component);
+    return window != nullptr && !window->IsControl() ? ATK_LAYER_WINDOW : ATK_LAYER_WIDGET;
+}
+
+void InitComponent(AtkComponentIface *iface)
+{
+    iface->get_extents = Extents;
+    iface->grab_focus = GrabFocus;
+    iface->get_layer = Layer;
+}
+
 // --- the window interface: dialogs and boxes, whose activation is reported
 
 void InitWindow(AtkWindowIface *)
@@ -531,7 +571,10 @@ void InitValue(AtkValueIface *iface)
 
 // --- the types --------------------------------------------------------------
 
-G_DEFINE_TYPE(SolvaneAccessible, solvane_accessible, ATK_TYPE_OBJECT)
+// Every object has a place on the screen (nothing for the program and a
+// box's parts, which the drawing view does not place in the model).
+G_DEFINE_TYPE_WITH_CODE(SolvaneAccessible, solvane_accessible, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, InitComponent))
 
 static void solvane_accessible_init(SolvaneAccessible *self)
 {

@@ -26,6 +26,7 @@ public:
     void Hide(HWND dialog) override;
     void Destroy(HWND dialog) override;
     void Changed(HWND window, Change change) override;
+    RECT ScreenRect(HWND window) override { return drawing_.ScreenRect(window); }
     void Wait() override { drawing_.Wait(); }
     void Wake() override { drawing_.Wake(); }
     int MessageBox(const std::string &text, const std::string &caption) override;

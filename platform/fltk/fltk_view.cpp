@@ -399,6 +399,17 @@ void FltkView::Changed(HWND window, Change change)
     }
 }
 
+RECT FltkView::ScreenRect(HWND window)
+{
+    Fl_Widget *widget = WidgetOf(window);
+    Fl_Window *top = widget != nullptr ? widget->top_window() : nullptr;
+    if (top == nullptr || !top->shown())
+        return {0, 0, 0, 0};
+    // A window's own widget is at its origin; a control at its place in it.
+    int x = top->x_root() + (widget == top ? 0 : widget->x()), y = top->y_root() + (widget == top ? 0 : widget->y());
+    return {x, y, x + widget->w(), y + widget->h()};
+}
+
 void FltkView::Wait()
 {
     Fl::wait();

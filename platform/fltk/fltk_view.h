@@ -20,6 +20,7 @@ public:
     void Hide(HWND dialog) override;
     void Destroy(HWND dialog) override;
     void Changed(HWND window, Change change) override;
+    RECT ScreenRect(HWND window) override;
     void Wait() override;
     void Wake() override;
     int MessageBox(const std::string &text, const std::string &caption) override;

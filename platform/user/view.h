@@ -67,6 +67,9 @@ public:
     virtual void Destroy(HWND dialog) = 0;
     // A window's state changed through the model (not through the view).
     virtual void Changed(HWND window, Change change) = 0;
+    // Where a dialog or control is drawn, in the screen's pixels; empty when
+    // it is not drawn.
+    virtual RECT ScreenRect(HWND window) = 0;
 
     // Handles the input that has arrived, waiting for some if there is none,
     // and returns; returns early on Wake.

@@ -152,6 +152,19 @@ def tree(panel, files):
 
     play = reader.control("push button", "再生(P)")
     check(play.queryAction().getKeyBinding(0) == "<Alt>p", "Play's Alt key is its key binding")
+
+    # Where things are drawn, for a magnifier to follow the focus: the panel
+    # where X has its window, a control at its place in it.
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", panel.window], check=True,
+                              capture_output=True, text=True).stdout
+    window = dict(line.split("=") for line in geometry.split())
+    panel_box = reader.dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check((panel_box.x, panel_box.y, panel_box.width, panel_box.height) ==
+          tuple(int(window[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")), f"the panel's extents are its window's {window}")
+    stop_box = reader.control("push button", "停止(S)").queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    check((stop_box.x, stop_box.y, stop_box.width, stop_box.height) == (80, 0, 80, 20),
+          f"Stop's extents in the panel, its template's place ({stop_box.x}, {stop_box.y}, {stop_box.width}, "
+          f"{stop_box.height})")
     loop = reader.control("check box", "Loop")
     reader.act(loop, "toggle")
     await_(lambda: "checked" in states(loop), "Loop checked through its action")
@@ -175,6 +188,8 @@ def focus(panel, files):
     for key, role, name in moves:
         panel.keys(key)
         reader.await_focus(role, name, key)
+    check(reader.control("slider", "Balance 3").queryComponent().grabFocus(), "focus asked for through AT-SPI")
+    reader.await_focus("slider", "Balance 3", "grabFocus")
 
     # What the user types and where the caret goes are reported as they
     # happen, and so is a bar's new value.

@@ -3,11 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "user/window.h"
 #include "win32/user.h"
 
 void TestView::Changed(HWND window, Change change)
 {
     changes.emplace_back(window, change);
+}
+
+RECT TestView::ScreenRect(HWND window)
+{
+    return window->rect;
 }
 
 void TestView::Wait()

@@ -28,6 +28,7 @@ public:
     void Hide(HWND) override {}
     void Destroy(HWND) override {}
     void Changed(HWND window, Change change) override;
+    RECT ScreenRect(HWND window) override;
     // Runs the next scripted input; a wait with none left is a test that
     // would hang, so it ends the test program.
     void Wait() override;
