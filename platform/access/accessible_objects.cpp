@@ -1,13 +1,8 @@
 #include "access/accessible_objects.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <string>
-
+#include "access/accessible_parts.h"
 #include "access/control_names.h"
 #include "user/dialog_manager.h"
-#include "win32/user.h"
 
 namespace {
 
@@ -22,22 +17,6 @@ void SetAccessTargets(ViewInput *viewInput, View *owner)
     view = owner;
 }
 
-// The object every kind shares: the window it shows (null for the program
-// and a box's parts), its children, and for a window-less part, its name and
-// states as set when it was made.
-struct SolvaneAccessible {
-    AtkObject parent;
-    HWND window;
-    GPtrArray *children;
-    gboolean windowless;
-    gboolean shown, active; // a dialog's or a box's
-    gchar *name;            // the last name given out
-};
-
-struct SolvaneAccessibleClass {
-    AtkObjectClass parent;
-};
-
 G_BEGIN_DECLS
 GType solvane_accessible_get_type();
 GType solvane_window_accessible_get_type();
@@ -47,38 +26,30 @@ GType solvane_bar_accessible_get_type();
 GType solvane_spin_accessible_get_type();
 G_END_DECLS
 
-namespace {
+namespace accessible {
 
 SolvaneAccessible *Self(gpointer object)
 {
     return reinterpret_cast<SolvaneAccessible *>(object);
 }
 
-// The window while it lives: a closed one's object may still be held by a
-// screen reader.
 HWND Live(gpointer object)
 {
     HWND window = Self(object)->window;
     return window != nullptr && IsLiveWindow(window) ? window : nullptr;
 }
 
-SolvaneAccessible *DialogObject(gpointer object)
+View &DrawingView()
 {
-    AtkObject *parent = ATK_OBJECT(object)->accessible_parent;
-    return Live(object) != nullptr && Live(object)->IsControl() && parent != nullptr ? Self(parent) : Self(object);
+    return *view;
 }
 
-// Input arrives as the user's: what was posted before it goes first.
-template <class Deliver>
-void AsInput(Deliver deliver)
+void AsInput(const std::function<void(ViewInput &)> &deliver)
 {
     input->InputArriving();
     deliver(*input);
 }
 
-// A click, a toggle or a step happens after the screen reader's call has
-// been answered, as a click's would: it may open a box, whose loop must not
-// hold the call.
 void Later(AtkObject *object, void (*act)(AtkObject *object))
 {
     struct Pending {
@@ -99,6 +70,18 @@ void Later(AtkObject *object, void (*act)(AtkObject *object))
             g_object_unref(p->object);
             delete p;
         });
+}
+
+} // namespace accessible
+
+using namespace accessible;
+
+namespace {
+
+SolvaneAccessible *DialogObject(gpointer object)
+{
+    AtkObject *parent = ATK_OBJECT(object)->accessible_parent;
+    return Live(object) != nullptr && Live(object)->IsControl() && parent != nullptr ? Self(parent) : Self(object);
 }
 
 // --- every object ---------------------------------------------------------
@@ -202,369 +185,10 @@ AtkStateSet *RefStateSet(AtkObject *object)
     return set;
 }
 
-// --- where each window is drawn, and the focus put on it -------------------
-
-void Extents(AtkComponent *component, gint *x, gint *y, gint *width, gint *height, AtkCoordType coordinates)
-{
-    HWND window = Live(component);
-    RECT r = window != nullptr ? view->ScreenRect(window) : RECT{0, 0, 0, 0};
-    *x = r.left;
-    *y = r.top;
-    *width = r.right - r.left;
-    *height = r.bottom - r.top;
-    if (coordinates != ATK_XY_SCREEN && window != nullptr && window->IsControl()) {
-        // Within the dialog's window (its parent here too).
-        RECT dialog = view->ScreenRect(DialogOf(window));
-        *x -= dialog.left;
-        *y -= dialog.top;
-    }
-}
-
-gboolean GrabFocus(AtkComponent *component)
-{
-    HWND window = Live(component);
-    if (window == nullptr || !window->IsControl() || !IsFocusable(window))
-        return FALSE;
-    AsInput([window](ViewInput &in) { in.Focused(window); });
-    return TRUE;
-}
-
-AtkLayer Layer(AtkComponent *component)
-{
-    HWND window = Live(component);
-    return window != nullptr && !window->IsControl() ? ATK_LAYER_WINDOW : ATK_LAYER_WIDGET;
-}
-
-void InitComponent(AtkComponentIface *iface)
-{
-    iface->get_extents = Extents;
-    iface->grab_focus = GrabFocus;
-    iface->get_layer = Layer;
-}
-
 // --- the window interface: dialogs and boxes, whose activation is reported
 
 void InitWindow(AtkWindowIface *)
 {
-}
-
-// --- actions --------------------------------------------------------------
-
-void Click(AtkObject *object)
-{
-    if (Self(object)->windowless)
-        view->CloseMessageBox();
-    else if (HWND window = Live(object))
-        AsInput([window](ViewInput &in) { in.Clicked(window); });
-}
-
-gboolean ButtonDoAction(AtkAction *action, gint index)
-{
-    if (index != 0)
-        return FALSE;
-    Later(ATK_OBJECT(action), Click);
-    return TRUE;
-}
-
-gint OneAction(AtkAction *)
-{
-    return 1;
-}
-
-const gchar *ButtonActionName(AtkAction *action, gint index)
-{
-    HWND window = Live(action);
-    if (index != 0)
-        return nullptr;
-    return window != nullptr && window->kind == WindowKind::CheckBox ? "toggle" : "click";
-}
-
-// The Alt key that clicks it, as "<Alt>p".
-const gchar *ButtonKeyBinding(AtkAction *action, gint index)
-{
-    static std::string binding;
-    HWND window = Live(action);
-    int key = window != nullptr && index == 0 ? MnemonicOf(window->text) : 0;
-    if (key == 0)
-        return nullptr;
-    binding = std::string("<Alt>") + (char)std::tolower(key);
-    return binding.c_str();
-}
-
-void InitButtonAction(AtkActionIface *iface)
-{
-    iface->do_action = ButtonDoAction;
-    iface->get_n_actions = OneAction;
-    iface->get_name = ButtonActionName;
-    iface->get_keybinding = ButtonKeyBinding;
-}
-
-// A spinner steps the rate when its arrow is released, as a click does.
-void Step(AtkObject *object, UINT arrow)
-{
-    if (HWND bar = Live(object)) {
-        AsInput([bar, arrow](ViewInput &in) {
-            in.ScrollRequested(bar, arrow, 0);
-            in.ScrollRequested(bar, SB_ENDSCROLL, 0);
-        });
-    }
-}
-
-gboolean SpinDoAction(AtkAction *action, gint index)
-{
-    if (index == 0)
-        Later(ATK_OBJECT(action), [](AtkObject *object) { Step(object, SB_LINEUP); });
-    else if (index == 1)
-        Later(ATK_OBJECT(action), [](AtkObject *object) { Step(object, SB_LINEDOWN); });
-    return index == 0 || index == 1;
-}
-
-gint TwoActions(AtkAction *)
-{
-    return 2;
-}
-
-const gchar *SpinActionName(AtkAction *, gint index)
-{
-    return index == 0 ? "increment" : index == 1 ? "decrement" : nullptr;
-}
-
-void InitSpinAction(AtkActionIface *iface)
-{
-    iface->do_action = SpinDoAction;
-    iface->get_n_actions = TwoActions;
-    iface->get_name = SpinActionName;
-}
-
-// --- an edit's text, in characters ------------------------------------------
-
-const std::string &TextOf(gpointer object)
-{
-    static const std::string none;
-    HWND window = Live(object);
-    return window != nullptr ? window->text : none;
-}
-
-gint CharacterCount(AtkText *text)
-{
-    return (gint)g_utf8_strlen(TextOf(text).c_str(), -1);
-}
-
-gchar *GetText(AtkText *text, gint start, gint end)
-{
-    gint count = CharacterCount(text);
-    if (end < 0 || end > count)
-        end = count;
-    start = CLAMP(start, 0, end);
-    return g_utf8_substring(TextOf(text).c_str(), start, end);
-}
-
-gunichar CharacterAt(AtkText *text, gint offset)
-{
-    if (offset < 0 || offset >= CharacterCount(text))
-        return 0;
-    return g_utf8_get_char(g_utf8_offset_to_pointer(TextOf(text).c_str(), offset));
-}
-
-// A field holds one line: a word is a run of characters between spaces.
-gchar *StringAt(AtkText *text, gint offset, AtkTextGranularity granularity, gint *start, gint *end)
-{
-    gint count = CharacterCount(text);
-    offset = CLAMP(offset, 0, count);
-    switch (granularity) {
-    case ATK_TEXT_GRANULARITY_CHAR:
-        *start = offset;
-        *end = offset < count ? offset + 1 : count;
-        break;
-    case ATK_TEXT_GRANULARITY_WORD: {
-        auto space = [text](gint at) { return g_unichar_isspace(CharacterAt(text, at)); };
-        *start = offset;
-        while (*start > 0 && !space(*start - 1))
-            (*start)--;
-        *end = offset;
-        while (*end < count && !space(*end))
-            (*end)++;
-        while (*end < count && space(*end))
-            (*end)++;
-        break;
-    }
-    default:
-        *start = 0;
-        *end = count;
-        break;
-    }
-    return GetText(text, *start, *end);
-}
-
-gchar *TextAtOffset(AtkText *text, gint offset, AtkTextBoundary boundary, gint *start, gint *end)
-{
-    AtkTextGranularity granularity = boundary == ATK_TEXT_BOUNDARY_CHAR ? ATK_TEXT_GRANULARITY_CHAR
-                                     : boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END
-                                         ? ATK_TEXT_GRANULARITY_WORD
-                                         : ATK_TEXT_GRANULARITY_LINE;
-    return StringAt(text, offset, granularity, start, end);
-}
-
-gint CaretOffset(AtkText *text)
-{
-    HWND window = Live(text);
-    return window != nullptr ? window->caret : 0;
-}
-
-gint SelectionCount(AtkText *text)
-{
-    HWND window = Live(text);
-    return window != nullptr && window->caret != window->anchor ? 1 : 0;
-}
-
-gchar *GetSelection(AtkText *text, gint index, gint *start, gint *end)
-{
-    HWND window = Live(text);
-    if (window == nullptr || index != 0 || window->caret == window->anchor) {
-        *start = *end = 0;
-        return nullptr;
-    }
-    *start = std::min(window->caret, window->anchor);
-    *end = std::max(window->caret, window->anchor);
-    return GetText(text, *start, *end);
-}
-
-gboolean Select(AtkText *text, gint caret, gint anchor)
-{
-    HWND window = Live(text);
-    if (window == nullptr)
-        return FALSE;
-    gint count = CharacterCount(text);
-    caret = CLAMP(caret, 0, count);
-    anchor = CLAMP(anchor, 0, count);
-    AsInput([window, caret, anchor](ViewInput &in) { in.CaretMoved(window, caret, anchor); });
-    return TRUE;
-}
-
-gboolean SetCaret(AtkText *text, gint offset)
-{
-    return Select(text, offset, offset);
-}
-
-gboolean SetSelection(AtkText *text, gint index, gint start, gint end)
-{
-    return index == 0 && Select(text, end, start);
-}
-
-gboolean AddSelection(AtkText *text, gint start, gint end)
-{
-    return SelectionCount(text) == 0 && Select(text, end, start);
-}
-
-gboolean RemoveSelection(AtkText *text, gint index)
-{
-    return index == 0 && SelectionCount(text) == 1 && Select(text, CaretOffset(text), CaretOffset(text));
-}
-
-void InitText(AtkTextIface *iface)
-{
-    iface->get_text = GetText;
-    iface->get_character_count = CharacterCount;
-    iface->get_character_at_offset = CharacterAt;
-    iface->get_string_at_offset = StringAt;
-    iface->get_text_at_offset = TextAtOffset;
-    iface->get_caret_offset = CaretOffset;
-    iface->set_caret_offset = SetCaret;
-    iface->get_n_selections = SelectionCount;
-    iface->get_selection = GetSelection;
-    iface->set_selection = SetSelection;
-    iface->add_selection = AddSelection;
-    iface->remove_selection = RemoveSelection;
-}
-
-// Text set by a screen reader arrives as typed, the caret after it.
-void Edit(gpointer object, const std::string &text, gint caret)
-{
-    HWND window = Live(object);
-    if (window == nullptr || !window->enabled)
-        return;
-    AsInput([window, &text, caret](ViewInput &in) {
-        in.TextEdited(window, text.c_str());
-        in.CaretMoved(window, caret, caret);
-    });
-}
-
-void SetTextContents(AtkEditableText *text, const gchar *contents)
-{
-    Edit(text, contents, (gint)g_utf8_strlen(contents, -1));
-}
-
-void InsertText(AtkEditableText *text, const gchar *string, gint length, gint *position)
-{
-    gint count = CharacterCount(ATK_TEXT(text));
-    gint at = CLAMP(*position, 0, count);
-    std::string before = TextOf(text);
-    size_t byte = g_utf8_offset_to_pointer(before.c_str(), at) - before.c_str();
-    std::string added = length < 0 ? std::string(string) : std::string(string, (size_t)length);
-    if (!g_utf8_validate(added.c_str(), -1, nullptr))
-        return;
-    *position = at + (gint)g_utf8_strlen(added.c_str(), -1);
-    Edit(text, before.substr(0, byte) + added + before.substr(byte), *position);
-}
-
-void DeleteText(AtkEditableText *text, gint start, gint end)
-{
-    gint count = CharacterCount(ATK_TEXT(text));
-    if (end < 0 || end > count)
-        end = count;
-    start = CLAMP(start, 0, end);
-    const char *all = TextOf(text).c_str();
-    size_t from = g_utf8_offset_to_pointer(all, start) - all, to = g_utf8_offset_to_pointer(all, end) - all;
-    std::string after = TextOf(text);
-    Edit(text, after.erase(from, to - from), start);
-}
-
-void InitEditableText(AtkEditableTextIface *iface)
-{
-    iface->set_text_contents = SetTextContents;
-    iface->insert_text = InsertText;
-    iface->delete_text = DeleteText;
-}
-
-// --- a bar's value: its position, moved as the keys move it -----------------
-
-void ValueAndText(AtkValue *value, gdouble *current, gchar **text)
-{
-    HWND bar = Live(value);
-    *current = bar != nullptr ? bar->scrollPos : 0;
-    if (text != nullptr)
-        *text = nullptr;
-}
-
-AtkRange *Range(AtkValue *value)
-{
-    HWND bar = Live(value);
-    return bar != nullptr ? atk_range_new(bar->scrollMin, bar->scrollMax, nullptr) : nullptr;
-}
-
-gdouble Increment(AtkValue *)
-{
-    return 1;
-}
-
-void SetValue(AtkValue *value, gdouble wanted)
-{
-    HWND bar = Live(value);
-    if (bar == nullptr)
-        return;
-    int position = (int)std::lround(CLAMP(wanted, (gdouble)bar->scrollMin, (gdouble)bar->scrollMax));
-    AsInput([bar, position](ViewInput &in) {
-        in.ScrollRequested(bar, SB_THUMBPOSITION, position);
-        in.ScrollRequested(bar, SB_ENDSCROLL, 0);
-    });
-}
-
-void InitValue(AtkValueIface *iface)
-{
-    iface->get_value_and_text = ValueAndText;
-    iface->get_range = Range;
-    iface->get_increment = Increment;
-    iface->set_value = SetValue;
 }
 
 } // namespace
