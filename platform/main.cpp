@@ -1,5 +1,5 @@
 // The process entry on Linux: opens the display and runs the program on the
-// FLTK view, shown to screen readers when the desktop asks for it.
+// FLTK view, shown to screen readers where the desktop can ask for it.
 #include <cstdio>
 
 #include "access/accessibility.h"
@@ -16,10 +16,9 @@ int main()
         return 1;
     }
     FltkView view(DialogInput());
-    if (!AccessibilityWanted())
-        return RunProgram(view);
     AccessibleView accessible(view, DialogInput());
-    if (StartAccessibility(accessible.Root()))
-        RunMainContextInFltk();
+    if (!ServeScreenReaders(accessible.Root()))
+        return RunProgram(view);
+    RunMainContextInFltk();
     return RunProgram(accessible);
 }

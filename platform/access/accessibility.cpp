@@ -42,7 +42,41 @@ bool SessionBusNamed()
 
 } // namespace
 
-bool AccessibilityWanted()
+namespace {
+
+void StartBridge()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    auto *util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
+    util->get_root = Root;
+    util->get_toolkit_name = ToolkitName;
+    util->get_toolkit_version = ToolkitVersion;
+    g_set_prgname("solvane");
+    atk_bridge_adaptor_init(nullptr, nullptr);
+}
+
+bool IsEnabledIn(GVariant *properties)
+{
+    gboolean enabled = FALSE;
+    return g_variant_lookup(properties, "IsEnabled", "b", &enabled) && enabled;
+}
+
+// A screen reader switched on while the program runs.
+void StatusChanged(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *, GVariant *parameters,
+                   gpointer)
+{
+    GVariant *changed = g_variant_get_child_value(parameters, 1);
+    if (IsEnabledIn(changed))
+        StartBridge();
+    g_variant_unref(changed);
+}
+
+} // namespace
+
+bool ServeScreenReaders(AtkObject *root)
 {
     const char *off = std::getenv("NO_AT_BRIDGE");
     if ((off != nullptr && std::string(off) == "1") || !SessionBusNamed())
@@ -51,27 +85,22 @@ bool AccessibilityWanted()
     if (bus == nullptr)
         return false;
     GVariant *reply = g_dbus_connection_call_sync(
-        bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 1000,
-        nullptr, nullptr);
-    g_object_unref(bus);
-    if (reply == nullptr)
+        bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "GetAll",
+        g_variant_new("(s)", "org.a11y.Status"), G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr,
+        nullptr);
+    if (reply == nullptr) {
+        g_object_unref(bus);
         return false;
-    GVariant *value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    bool enabled = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-    g_variant_unref(value);
-    g_variant_unref(reply);
-    return enabled;
-}
-
-bool StartAccessibility(AtkObject *root)
-{
+    }
     programRoot = root;
-    auto *util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
-    util->get_root = Root;
-    util->get_toolkit_name = ToolkitName;
-    util->get_toolkit_version = ToolkitVersion;
-    g_set_prgname("solvane");
-    return atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+    // The connection stays open for the signal, for the program's life.
+    g_dbus_connection_signal_subscribe(bus, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                       "/org/a11y/bus", "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE, StatusChanged,
+                                       nullptr, nullptr);
+    GVariant *properties = g_variant_get_child_value(reply, 0);
+    if (IsEnabledIn(properties))
+        StartBridge();
+    g_variant_unref(properties);
+    g_variant_unref(reply);
+    return true;
 }

@@ -4,14 +4,13 @@
 
 #include <atk/atk.h>
 
-// Whether the desktop asks programs to speak to screen readers: a session
-// bus whose accessibility service says it is on (as a screen reader sets it).
-// Quick and silent where there is no session bus or no such service.
-bool AccessibilityWanted();
-
-// Puts the program, root, on the accessibility bus through ATK's bridge. The
-// bridge answers on GLib's default main context, which the caller runs on the
-// UI thread.
-bool StartAccessibility(AtkObject *root);
+// Puts the program, root, on the accessibility bus through ATK's bridge
+// when the desktop asks programs to speak to screen readers (the session
+// bus's accessibility service says it is on, as a screen reader sets it):
+// now, or later, when it is switched on. False, quickly and silently, where
+// there is no session bus or no such service: nothing was started. Otherwise
+// the bridge, and the wait for the switch, run on GLib's default main
+// context, which the caller runs on the UI thread.
+bool ServeScreenReaders(AtkObject *root);
 
 #endif

@@ -56,8 +56,6 @@ void Watch(const std::vector<GPollFD> &descriptors)
 void Turn()
 {
     GMainContext *context = g_main_context_default();
-    if (!g_main_context_acquire(context))
-        return; // another thread runs it
     gint priority = 0, timeout = -1;
     g_main_context_prepare(context, &priority);
     std::vector<GPollFD> descriptors(8);
@@ -70,7 +68,6 @@ void Turn()
     bool dispatched = g_main_context_check(context, priority, descriptors.data(), count);
     if (dispatched)
         g_main_context_dispatch(context);
-    g_main_context_release(context);
 
     Watch(descriptors);
     Fl::remove_timeout(TimedOut);
@@ -85,5 +82,9 @@ void Turn()
 
 void RunMainContextInFltk()
 {
-    Turn();
+    // The UI thread holds the context for good: GLib wakes a context's
+    // poll (here, FLTK's) for a source another thread adds only while some
+    // thread holds it.
+    if (g_main_context_acquire(g_main_context_default()))
+        Turn();
 }

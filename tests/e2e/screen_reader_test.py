@@ -275,13 +275,19 @@ def heard(panel, files):
 
 def unused(program_path, files):
     """With the switch off on a session bus, or with no session bus, the
-    program stays off the accessibility bus and prints nothing."""
+    program stays off the accessibility bus and prints nothing; switched on
+    while it runs, the program comes onto the bus."""
     switch(False)
     for what, settings in (("the switch off", {}),
                            ("no session bus", {"DBUS_SESSION_BUS_ADDRESS": "", "XDG_RUNTIME_DIR": files})):
         with tempfile.TemporaryFile() as errors:
             panel = Panel(program_path, files, errors=errors, **settings)
             check(program() is None, f"{what}: the program is not on the accessibility bus")
+            if settings == {}:
+                switch(True)
+                app = await_(program, "the program on the bus once a screen reader is switched on")
+                await_(lambda: any(c.name == "SOLVANE" for c in children(app)), "its panel in its tree")
+                switch(False)
             panel.close()
             errors.seek(0)
             printed = errors.read().decode(errors="replace")
