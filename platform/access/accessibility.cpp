@@ -76,31 +76,45 @@ void StatusChanged(GDBusConnection *, const gchar *, const gchar *, const gchar 
 
 } // namespace
 
-bool ServeScreenReaders(AtkObject *root)
+namespace {
+
+// The switch as it stands when the program starts; the connection stays open
+// for its changes, for the program's life.
+void StatusRead(GObject *bus, GAsyncResult *result, gpointer)
 {
-    const char *off = std::getenv("NO_AT_BRIDGE");
-    if ((off != nullptr && std::string(off) == "1") || !SessionBusNamed())
-        return false;
-    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus == nullptr)
-        return false;
-    GVariant *reply = g_dbus_connection_call_sync(
-        bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "GetAll",
-        g_variant_new("(s)", "org.a11y.Status"), G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr,
-        nullptr);
-    if (reply == nullptr) {
-        g_object_unref(bus);
-        return false;
-    }
-    programRoot = root;
-    // The connection stays open for the signal, for the program's life.
-    g_dbus_connection_signal_subscribe(bus, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged",
-                                       "/org/a11y/bus", "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE, StatusChanged,
-                                       nullptr, nullptr);
+    GVariant *reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    if (reply == nullptr)
+        return; // no accessibility service: nothing to wait for
+    g_dbus_connection_signal_subscribe(G_DBUS_CONNECTION(bus), "org.a11y.Bus", "org.freedesktop.DBus.Properties",
+                                       "PropertiesChanged", "/org/a11y/bus", "org.a11y.Status",
+                                       G_DBUS_SIGNAL_FLAGS_NONE, StatusChanged, nullptr, nullptr);
     GVariant *properties = g_variant_get_child_value(reply, 0);
     if (IsEnabledIn(properties))
         StartBridge();
     g_variant_unref(properties);
     g_variant_unref(reply);
+}
+
+void Connected(GObject *, GAsyncResult *result, gpointer)
+{
+    GDBusConnection *bus = g_bus_get_finish(result, nullptr);
+    if (bus == nullptr)
+        return;
+    g_dbus_connection_call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "GetAll",
+                           g_variant_new("(s)", "org.a11y.Status"), G_VARIANT_TYPE("(a{sv})"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, StatusRead, nullptr);
+}
+
+} // namespace
+
+bool ServeScreenReaders(AtkObject *root)
+{
+    const char *off = std::getenv("NO_AT_BRIDGE");
+    if ((off != nullptr && std::string(off) == "1") || !SessionBusNamed())
+        return false;
+    programRoot = root;
+    // Asked without waiting, so that the panel shows as soon as ever: the
+    // answer comes on the main context, and the bridge starts then.
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, Connected, nullptr);
     return true;
 }

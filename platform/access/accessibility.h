@@ -7,10 +7,10 @@
 // Puts the program, root, on the accessibility bus through ATK's bridge
 // when the desktop asks programs to speak to screen readers (the session
 // bus's accessibility service says it is on, as a screen reader sets it):
-// now, or later, when it is switched on. False, quickly and silently, where
-// there is no session bus or no such service: nothing was started. Otherwise
-// the bridge, and the wait for the switch, run on GLib's default main
-// context, which the caller runs on the UI thread.
+// as soon as the service has answered, or later, when it is switched on.
+// False, at once and silently, where there is no session bus: nothing was
+// started. Otherwise the question, the bridge and the wait for the switch run
+// on GLib's default main context, which the caller runs on the UI thread.
 bool ServeScreenReaders(AtkObject *root);
 
 #endif

@@ -28,7 +28,8 @@ void AccessibleView::Build(HWND dialog)
     shown_[dialog] = {object, dialog->text};
     for (auto &control : dialog->children) {
         AtkObject *child = NewWindowAccessible(control.get());
-        AddChild(object, child);
+        AddChild(object, child); // the dialog's object holds its controls'
+        g_object_unref(child);
         shown_[control.get()] = {child, control->text, control->caret, control->anchor};
     }
     for (auto &control : dialog->children) {

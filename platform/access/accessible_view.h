@@ -35,7 +35,7 @@ public:
 
 private:
     struct Shown {
-        AtkObject *object;
+        AtkObject *object; // a dialog's is held here, a control's by its dialog's
         std::string text; // an edit's text as last reported
         int caret = 0, anchor = 0;
         bool showing = false; // a dialog's
