@@ -76,6 +76,10 @@ def play_until_reset(panel, what):
 # it starts (track 3 here) is heard at that rate a cycle later still (track
 # 3 started 5 to 10 ms behind track 2 after the same delay).
 DELAY_EXCESS = {"pulseaudio": 0.012, "pipewire": 0.012 + 2 * 512 / RATE}
+# And what it may seem to start earlier: the onset's measure, a millisecond
+# either way (a track measured against the one before it, itself heard a few
+# milliseconds late, was once a few hundredths of a millisecond short).
+DELAY_SHORTFALL = 0.001
 
 
 def levels_and_delays(program, files, Server):
@@ -106,9 +110,9 @@ def levels_and_delays(program, files, Server):
     start400, start600, start1200 = onset(right, 400, span400), onset(right, 600, span600), onset(right, 1200, span1200)
     print(f"delays heard: {start600 - start400:.4f} s and {start1200 - start600:.4f} s")
     excess = DELAY_EXCESS[Server.key]
-    check(0.5 <= start600 - start400 < 0.5 + excess, f"track 2 starts 0.5 s after track 1 "
+    check(0.5 - DELAY_SHORTFALL <= start600 - start400 < 0.5 + excess, f"track 2 starts 0.5 s after track 1 "
           f"({start600 - start400:.4f})")
-    check(0.5 <= start1200 - start600 < 0.5 + excess, f"track 3 starts 0.5 s after track 2 "
+    check(0.5 - DELAY_SHORTFALL <= start1200 - start600 < 0.5 + excess, f"track 3 starts 0.5 s after track 2 "
           f"({start1200 - start600:.4f})")
     length = span1200[1] - span1200[0]
     check(abs(length - 2 / 1.5) < 0.05, f"track 3 at rate 150 plays 800 Hz at 1200 Hz for {length:.2f} s")
