@@ -69,13 +69,17 @@ def play_until_reset(panel, what):
 
 
 # What a delayed track may start later than its delay: its render (3 to 4
-# ms here), the onset's measure (a millisecond either way), and where the
+# ms here; built with the sanitizers, the program runs slower, and a track
+# was heard 12 ms late on PulseAudio where the same run's plain build was
+# within 9), the onset's measure (a millisecond either way), and where the
 # server mixes in cycles, its cycles: a stream PipeWire takes into a running
 # graph starts at the graph's next cycle, up to a quantum later (512 frames
 # here, which the recorder's 10 ms ask for), and a track whose rate is set as
 # it starts (track 3 here) is heard at that rate a cycle later still (track
 # 3 started 5 to 10 ms behind track 2 after the same delay).
-DELAY_EXCESS = {"pulseaudio": 0.012, "pipewire": 0.012 + 2 * 512 / RATE}
+SANITIZED = os.environ.get("SOLVANE_SANITIZED") == "1"
+DELAY_EXCESS = {server: excess + (0.006 if SANITIZED else 0)
+                for server, excess in {"pulseaudio": 0.012, "pipewire": 0.012 + 2 * 512 / RATE}.items()}
 # And what it may seem to start earlier: the onset's measure, a millisecond
 # either way (a track measured against the one before it, itself heard a few
 # milliseconds late, was once a few hundredths of a millisecond short).
