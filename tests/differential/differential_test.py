@@ -61,6 +61,16 @@ def x_focus():
     return subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
 
 
+def holds_within(condition, seconds):
+    """Whether condition() comes to hold within seconds."""
+    end = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.02)
+    return True
+
+
 def windows_of(pid):
     """The visible X windows of process pid, by their _NET_WM_PID."""
     found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "."],
@@ -194,7 +204,12 @@ class WineProgram(Program):
         """Activates the window as a user would, by a click on its caption:
         Wine leaves a window that the X focus comes back to inactive. The
         click alternates between two places, so that two clicks are never
-        one double click."""
+        one double click.
+
+        A box that Wine activated only after the X focus had gone to the
+        Linux program (a slow start, on a busy machine) stays active in
+        Wine's eyes, so a click on it changes nothing and asks for no X
+        focus: that box is given the X focus directly."""
         window = window or self.window
         if x_focus() == window:
             return
@@ -203,6 +218,8 @@ class WineProgram(Program):
         x = place["X"] + place["WIDTH"] * (1 + self.clicks % 2) // 3
         run("xdotool", "windowraise", window)
         run("xdotool", "mousemove", str(x), str(place["Y"] + 9), "click", "1")
+        if not holds_within(lambda: x_focus() == window, 3):
+            run("xdotool", "windowfocus", "--sync", window)
         await_(lambda: x_focus() == window, "Wine to activate the window", 5)
 
     def client_origin(self):
