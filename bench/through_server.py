@@ -12,8 +12,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "sound"))
-from sound_server import (RATE, WINDOW, Recorder, losses_beside_reference, tone, tone_levels,  # noqa: E402
-                          underflows_logged)
+from sound_server import (RATE, REFERENCE_HZ, WINDOW, Recorder, losses_beside_reference,  # noqa: E402
+                          reference_client, reference_tones, tone, tone_levels, underflows_logged)
 
 
 def level(samples):
@@ -147,14 +147,12 @@ def cpu_side_by_side(build, files, Server, rate):
     return our_cpu, reference
 
 
-REFERENCE_HZ = 1400
-
-
 def under_load(build, files, Server, ours):
     """One run of three tones while stress-ng keeps four threads a core busy
-    for 30 s, beside a reference client (paplay) of the same server: the
-    underflows logged, and the 5 ms windows where one of the tones is lost
-    while the reference was heard steadily (losses_beside_reference)."""
+    for 30 s, beside reference clients (paplay) of the same server, one
+    started before the players and two after them: the underflows logged,
+    and the 5 ms windows where one of the tones is lost while every
+    reference was heard steadily (losses_beside_reference)."""
     log = tempfile.mktemp(suffix=".log")
     tones = (400, 600, 1000)
     paths = [f"{files}/{hz}-long.wav" for hz in tones]
@@ -162,8 +160,8 @@ def under_load(build, files, Server, ours):
         recorder = Recorder(server)
         env = server.env(dict(os.environ, SOLVANE_AUDIO="", GST_DEBUG="solvane*:2,pulse:2", GST_DEBUG_FILE=log))
         start = recorder.frames()
-        reference = subprocess.Popen(["paplay", f"{files}/reference.wav"], env=server.env(),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        first, *later = REFERENCE_HZ
+        references = [reference_client(server, files, first)]
         if ours:
             players = [subprocess.Popen([f"{build}/bench/solvane_bench", "device", "33", "100"] + paths, env=env,
                                         stdout=subprocess.DEVNULL)]
@@ -171,10 +169,12 @@ def under_load(build, files, Server, ours):
             players = [subprocess.Popen(["gst-play-1.0", "-q", "--no-interactive", path], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for path in paths]
         time.sleep(1.5)
+        references += [reference_client(server, files, hz) for hz in later]
+        time.sleep(1.5)
         loaded = recorder.frames() - start
         subprocess.run(["stress-ng", "--cpu", str(4 * os.cpu_count()), "--timeout", "30", "-q"], check=True)
         unloaded = recorder.frames() - start
-        for player in players + [reference]:
+        for player in players + references:
             if player.poll() is None:
                 player.kill()
             player.wait()
@@ -191,5 +191,5 @@ def prepare(files):
     tone(f"{files}/controls.wav", 400, 40)
     tone(f"{files}/short.wav", 400, 0.3)
     for hz in (400, 600, 1000):
-        tone(f"{files}/{hz}-long.wav", hz, 40, volume=0.25)
-    tone(f"{files}/reference.wav", REFERENCE_HZ, 40, volume=0.2)  # the four together stay below full scale
+        tone(f"{files}/{hz}-long.wav", hz, 40, volume=0.2)
+    reference_tones(files, 40)

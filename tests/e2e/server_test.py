@@ -16,8 +16,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
 from play_test import PLAY, SPINNER1_UP_ARROW, VOLUME1_LEFT_ARROW, Panel, check  # noqa: E402
-from sound_server import (RATE, SERVERS, WINDOW, Recorder, await_, losses_beside_reference, spurious, tone,  # noqa: E402
-                          tone_levels, underflows_logged)
+from sound_server import (RATE, REFERENCE_HZ, REFERENCE_VOLUME, SERVERS, WINDOW, Recorder, await_,  # noqa: E402
+                          losses_beside_reference, reference_client, reference_tones, spurious, tone, tone_levels,
+                          underflows_logged)
 
 
 def decibels(amplitude):
@@ -285,41 +286,51 @@ def server_goes_and_comes_back(program, files, Server):
         server.close()
 
 
-REFERENCE_HZ = 1400
 SEMITONE_UP_HZ = 1000 * 2 ** (1 / 12)
 
 
 def under_load(program, files, Server):
-    """Three tracks play while stress-ng keeps every core busy, beside a
-    reference client of the same server (paplay, with the server's long
-    default buffer) playing a tone of its own, recorded in the same monitor.
-    No stream of the program may run dry; a moment where one of its tones is
-    lost, or a click, counts against it only where the reference was heard
-    steadily: where the reference faltered too, the server lost what its
-    clients had given it."""
+    """Three tracks play while stress-ng keeps every core busy, beside three
+    reference clients of the same server (paplay, with the server's long
+    default buffer), each playing a tone of its own, recorded in the same
+    monitor. No stream of the program may run dry; a moment where one of its
+    tones is lost, or a click, counts against it only where every reference
+    was heard steadily: where one faltered, the server lost what its clients
+    had given it.
+
+    PipeWire's pulse service runs its streams one after another in a cycle,
+    and a cycle it finishes late loses the streams it had not reached: one
+    reference started before the program's streams and two after bracket
+    them in that order."""
     log = tempfile.mktemp(prefix="solvane-pulse-", suffix=".log")
     tones = (400, 600, 1000)
+    first, *later = REFERENCE_HZ
     with Server() as server:
         recorder = Recorder(server)
         start = recorder.frames()
-        reference = subprocess.Popen(["paplay", f"{files}/reference.wav"], env=server.env(),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], REFERENCE_HZ) or [0]) > 0.05,
-               "the reference heard")
+
+        def sounding(hz):
+            return lambda: max(tone_levels(recorder.samples(start)[0][-2400:], hz) or [0]) > REFERENCE_VOLUME / 2
+        references = [reference_client(server, files, first)]
+        await_(sounding(first), "the first reference heard")
         panel = start_program(program, files, server, GST_DEBUG="solvane*:2", GST_DEBUG_FILE=log,
                               GST_DEBUG_NO_COLOR="1")
         for key, hz in zip(("alt+1", "alt+2", "alt+3"), tones):
             panel.field([key], f"{files}/{hz}-long.wav")
         panel.keys("alt+p")
-        await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], 1000) or [0]) > 0.05, "all three heard")
+        await_(sounding(1000), "all three heard")
+        references += [reference_client(server, files, hz) for hz in later]
+        for hz in later:
+            await_(sounding(hz), f"the reference at {hz} Hz heard")
         loaded = recorder.frames() - start
         subprocess.run(["stress-ng", "--cpu", "4", "--timeout", "12", "-q"], check=True)
         unloaded = recorder.frames() - start
         panel.keys("alt+s")  # before the files' end, where a stream runs dry by design
         await_(lambda: panel.shown_enabled(PLAY), "Stop to take effect")
         left, _ = recorder.samples(start)
-        reference.kill()
-        reference.wait()
+        for reference in references:
+            reference.kill()
+            reference.wait()
         recorder.close()
         panel.close()
     underflows = underflows_logged(log)
@@ -327,10 +338,10 @@ def under_load(program, files, Server):
     counted, lost, clicked, faltered = losses_beside_reference(left, tones, REFERENCE_HZ,
                                                                (loaded / RATE, unloaded / RATE))
     print(f"lost 5 ms windows under load: the program's {sum(map(len, counted.values()))} "
-          f"(of {sum(map(len, lost.values()))} in all), the server's (where the reference faltered) {len(faltered)}")
-    check(not counted, f"no tone lost under load while the reference was heard "
+          f"(of {sum(map(len, lost.values()))} in all), the server's (where a reference faltered) {len(faltered)}")
+    check(not counted, f"no tone lost under load while the references were heard "
           f"({ {hz: times[:3] for hz, times in counted.items()} })")
-    check(not clicked, f"no click under load while the reference was heard ({clicked[:3]})")
+    check(not clicked, f"no click under load while the references were heard ({clicked[:3]})")
 
 
 # A virtual machine's host may take CPU time from it (steal): a load the test
@@ -364,8 +375,8 @@ def main(program, scenario, server="pulseaudio"):
     for hz in (400, 600, 800):
         tone(f"{files}/{hz}.wav", hz, 2.0, volume=0.3)
     for hz in (400, 600, 1000):
-        tone(f"{files}/{hz}-long.wav", hz, 16.0, volume=0.25)
-    tone(f"{files}/reference.wav", REFERENCE_HZ, 40.0, volume=0.2)  # the four together stay below full scale
+        tone(f"{files}/{hz}-long.wav", hz, 16.0, volume=0.2)
+    reference_tones(files, 40.0)
     tone(f"{files}/long.wav", 400, 4.0)
     tone(f"{files}/1000.wav", 1000, 2.0)
     tone(f"{files}/short.wav", 400, 0.3)

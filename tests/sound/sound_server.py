@@ -264,21 +264,41 @@ def clicks(samples, limit=0.05):
             if abs(samples[i + 1] - 2 * samples[i] + samples[i - 1]) > limit]
 
 
-def losses_beside_reference(left, tones, reference_hz, span):
+# The reference clients' tones: multiples of 200 Hz on which no tone the
+# program plays here (400 to 1000 Hz) nor a harmonic of one lands. Each at a
+# tenth of full scale, so that they and three of the program's tones at a
+# fifth stay below full scale together.
+REFERENCE_HZ = (1400, 2200, 2600)
+REFERENCE_VOLUME = 0.1
+
+
+def reference_tones(files, seconds):
+    for hz in REFERENCE_HZ:
+        tone(f"{files}/reference-{hz}.wav", hz, seconds, volume=REFERENCE_VOLUME)
+
+
+def reference_client(server, files, hz):
+    """paplay playing the reference tone hz through server: a client of the
+    server's own kind, with the server's default buffer."""
+    return subprocess.Popen(["paplay", f"{files}/reference-{hz}.wav"], env=server.env(),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def losses_beside_reference(left, tones, references, span):
     """Judges a load run recorded in one monitor: the program's tones beside
-    a reference client's tone on the same server. Returns the program's lost
-    windows and clicks that count against it (where the reference was heard
-    steadily), all its lost windows, and the moments the reference faltered,
+    reference clients' tones on the same server. Returns the program's lost
+    windows and clicks that count against it (where every reference was heard
+    steadily), all its lost windows, and the moments a reference faltered,
     each within span (seconds into the recording).
 
-    Both are measured over the same span; each tone over the whole
+    All are measured over the same span; each tone over the whole
     recording, so that the span's ends are not its edges. A gap the server
     makes (one of its periods, 5.3 ms on PipeWire here) straddles two
     windows and takes each tone down by a share that depends on its phase:
-    the reference falters by a tenth or more where the program's tones fall
+    a reference falters by a tenth or more where the program's tones fall
     below half."""
-    faltered = [t for t in dropouts(left, (reference_hz,), below=0.9).get(reference_hz, [])
-                if isinstance(t, float) and span[0] <= t < span[1]]
+    faltered = sorted(t for times in dropouts(left, references, below=0.9).values()
+                      for t in times if isinstance(t, float) and span[0] <= t < span[1])
     lost = {hz: [t for t in times if not isinstance(t, float) or span[0] <= t < span[1]]
             for hz, times in dropouts(left, tones).items()}
     counted = {hz: [t for t in times if heard(t, faltered)] for hz, times in lost.items()}
@@ -288,8 +308,8 @@ def losses_beside_reference(left, tones, reference_hz, span):
 
 
 def heard(moment, faltered):
-    """Whether the reference sounded steadily at a moment: none of the
-    windows where it faltered is within a window of it. A loss that was no
+    """Whether the references sounded steadily at a moment: none of the
+    windows where one faltered is within a window of it. A loss that was no
     moment (a tone never heard) always counts."""
     window = WINDOW / RATE
     return not isinstance(moment, float) or all(not t - window <= moment < t + 2 * window for t in faltered)
