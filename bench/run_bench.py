@@ -106,7 +106,7 @@ linear instead of cubic interpolation of its taps, or quality 2 instead of 4, sa
 each, not enough to reach the reference, which does not change pitch at all, and was not taken.
 
 **Through a sound server (goals: a control heard within 30 ms median and 45 ms worst; no underflow and no sound
-lost under `stress-ng` where a reference client is heard; CPU of the program and the server's processes at most 0.9
+lost under `stress-ng` where reference clients are heard; CPU of the program and the server's processes at most 0.9
 of three `gst-play-1.0` at rate 100, and 1.0 at a semitone; Play to the first sound no later than `paplay`'s).** A
 private PulseAudio 16, and PipeWire 0.3.65 with its pulse service and WirePlumber, each with a null sink, its monitor
 recorded by `parec` with every read time-stamped. A track's output on a server is a stream of our own on libpulse:
@@ -149,8 +149,8 @@ def server_rows(build, files, name, Server):
             runs[ours].append(through_server.under_load(build, files, Server, ours))
     rows.append(row(f"{name}: underflows a run, three tracks under stress-ng, four threads a core, 30 s; reference "
                     "three gst-play-1.0 (5 runs)", [r[0] for r in runs[True]], [r[0] for r in runs[False]], "0"))
-    rows.append(row(f"{name}: 5 ms windows with a tone lost while a reference client's tone was heard, same runs",
-                    [r[1] for r in runs[True]], [r[1] for r in runs[False]], "0"))
+    rows.append(row(f"{name}: 5 ms windows with a tone lost while three reference clients' tones were heard, "
+                    "same runs", [r[1] for r in runs[True]], [r[1] for r in runs[False]], "0"))
     return rows
 
 
