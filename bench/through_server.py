@@ -94,9 +94,20 @@ def start_latencies(build, files, Server):
     return ours, reference
 
 
-def process_cpu(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command's name: the state
+    first, so the process group is [2] and the user and system times [11]
+    and [12]."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()
+
+
+def cpu_seconds(fields):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def process_cpu(pid):
+    return cpu_seconds(stat_fields(pid))
 
 
 def server_cpu(server):
@@ -105,14 +116,13 @@ def server_cpu(server):
     started."""
     groups = {process.pid for process in server.processes}
     total = 0.0
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                fields = open(f"/proc/{entry}/stat").read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[2]) in groups:
-                total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            fields = stat_fields(entry)
+        except OSError:  # ended meanwhile
+            continue
+        if int(fields[2]) in groups:
+            total += cpu_seconds(fields)
     return total
 
 
