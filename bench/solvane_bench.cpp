@@ -248,7 +248,8 @@ void Load(const std::string &file, const char *rate, bool playbin)
 }
 
 // Plays three files at a rate on the output the program chooses (the sound
-// server where there is one) for a time, and reports the CPU it took.
+// server where there is one) for a time. Its CPU is read from outside,
+// beside the server's processes, which do the mixing.
 void PlayOnDevice(const std::vector<std::string> &files, const char *rate, double seconds)
 {
     Panel p;
@@ -257,12 +258,7 @@ void PlayOnDevice(const std::vector<std::string> &files, const char *rate, doubl
         p.Set(IDC_RATE1 + i, rate);
     }
     p.Press(IDC_PLAY);
-    p.RunFor(1);
-    double cpu = CpuSeconds();
-    auto start = std::chrono::steady_clock::now();
     p.RunFor(seconds);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Report("device_cpu_percent", (CpuSeconds() - cpu) / wall * 100);
 }
 
 // Prints a CLOCK_MONOTONIC moment with a name, for a recorder of the sound

@@ -172,8 +172,9 @@ def under_load(build, files, Server, ours):
         start = recorder.frames()
         first, *later = REFERENCE_HZ
         references = [reference_client(server, files, first)]
+        time.sleep(0.5)  # its stream made before the players'
         if ours:
-            players = [subprocess.Popen([f"{build}/bench/solvane_bench", "device", "33", "100"] + paths, env=env,
+            players = [subprocess.Popen([f"{build}/bench/solvane_bench", "device", "36", "100"] + paths, env=env,
                                         stdout=subprocess.DEVNULL)]
         else:
             players = [subprocess.Popen(["gst-play-1.0", "-q", "--no-interactive", path], env=env,
