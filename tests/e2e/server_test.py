@@ -83,8 +83,11 @@ DELAY_EXCESS = {server: excess + (0.006 if SANITIZED else 0)
                 for server, excess in {"pulseaudio": 0.012, "pipewire": 0.012 + 2 * 512 / RATE}.items()}
 # And what it may seem to start earlier: the onset's measure, a millisecond
 # either way (a track measured against the one before it, itself heard a few
-# milliseconds late, was once a few hundredths of a millisecond short).
-DELAY_SHORTFALL = 0.001
+# milliseconds late, was once a few hundredths of a millisecond short); and
+# on PipeWire the track before it may itself have waited up to a quantum for
+# the graph's next cycle where this one waited less (track 2 was once heard
+# 4 ms short of its delay after track 1, which is otherwise 1 to 18 ms over).
+DELAY_SHORTFALL = {"pulseaudio": 0.001, "pipewire": 0.001 + 512 / RATE}
 
 
 def levels_and_delays(program, files, Server):
@@ -114,10 +117,10 @@ def levels_and_delays(program, files, Server):
     check(left400 < -60, f"track 1's balance at its right end silences its left channel ({left400:.1f} dBFS)")
     start400, start600, start1200 = onset(right, 400, span400), onset(right, 600, span600), onset(right, 1200, span1200)
     print(f"delays heard: {start600 - start400:.4f} s and {start1200 - start600:.4f} s")
-    excess = DELAY_EXCESS[Server.key]
-    check(0.5 - DELAY_SHORTFALL <= start600 - start400 < 0.5 + excess, f"track 2 starts 0.5 s after track 1 "
+    shortfall, excess = DELAY_SHORTFALL[Server.key], DELAY_EXCESS[Server.key]
+    check(0.5 - shortfall <= start600 - start400 < 0.5 + excess, f"track 2 starts 0.5 s after track 1 "
           f"({start600 - start400:.4f})")
-    check(0.5 - DELAY_SHORTFALL <= start1200 - start600 < 0.5 + excess, f"track 3 starts 0.5 s after track 2 "
+    check(0.5 - shortfall <= start1200 - start600 < 0.5 + excess, f"track 3 starts 0.5 s after track 2 "
           f"({start1200 - start600:.4f})")
     length = span1200[1] - span1200[0]
     check(abs(length - 2 / 1.5) < 0.05, f"track 3 at rate 150 plays 800 Hz at 1200 Hz for {length:.2f} s")
