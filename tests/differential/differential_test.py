@@ -29,7 +29,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "sound"))
-from sound_server import await_, tone  # noqa: E402
+from sound_server import await_, tone, within  # noqa: E402
 import scenarios  # noqa: E402
 
 WINE = "/usr/lib/wine/wine64"
@@ -59,16 +59,6 @@ def geometry(window):
 def x_focus():
     """The X window that has the keyboard focus, if any."""
     return subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
-
-
-def holds_within(condition, seconds):
-    """Whether condition() comes to hold within seconds."""
-    end = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > end:
-            return False
-        time.sleep(0.02)
-    return True
 
 
 def windows_of(pid):
@@ -218,7 +208,7 @@ class WineProgram(Program):
         x = place["X"] + place["WIDTH"] * (1 + self.clicks % 2) // 3
         run("xdotool", "windowraise", window)
         run("xdotool", "mousemove", str(x), str(place["Y"] + 9), "click", "1")
-        if not holds_within(lambda: x_focus() == window, 3):
+        if not within(lambda: x_focus() == window, 3):
             run("xdotool", "windowfocus", "--sync", window)
         await_(lambda: x_focus() == window, "Wine to activate the window", 5)
 

@@ -19,15 +19,24 @@ REGISTRY = os.environ.get("GST_REGISTRY") or os.path.join(tempfile.gettempdir(),
                                                            f"solvane-gstreamer-registry-{os.getuid()}.bin")
 
 
-def await_(condition, what, timeout=10.0):
-    """Waits for condition() to hold, polling; fails the test after timeout."""
+def within(condition, timeout):
+    """Polls condition() until it holds, for up to timeout seconds; its
+    value then, or None."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         value = condition()
         if value:
             return value
         time.sleep(0.02)
-    sys.exit(f"FAILED: waited {timeout} s for {what}")
+    return None
+
+
+def await_(condition, what, timeout=10.0):
+    """Waits for condition() to hold, polling; fails the test after timeout."""
+    value = within(condition, timeout)
+    if not value:
+        sys.exit(f"FAILED: waited {timeout} s for {what}")
+    return value
 
 
 def tone(path, hz, seconds, volume=0.5):
@@ -297,8 +306,8 @@ def losses_beside_reference(left, tones, references, span):
     windows and takes each tone down by a share that depends on its phase:
     a reference falters by a tenth or more where the program's tones fall
     below half."""
-    faltered = sorted(t for times in dropouts(left, references, below=0.9).values()
-                      for t in times if isinstance(t, float) and span[0] <= t < span[1])
+    faltered = sorted({t for times in dropouts(left, references, below=0.9).values()
+                       for t in times if isinstance(t, float) and span[0] <= t < span[1]})
     lost = {hz: [t for t in times if not isinstance(t, float) or span[0] <= t < span[1]]
             for hz, times in dropouts(left, tones).items()}
     counted = {hz: [t for t in times if heard(t, faltered)] for hz, times in lost.items()}
