@@ -40,10 +40,6 @@ bool SessionBusNamed()
     return runtime != nullptr && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
 }
 
-} // namespace
-
-namespace {
-
 void StartBridge()
 {
     static bool started = false;
@@ -73,10 +69,6 @@ void StatusChanged(GDBusConnection *, const gchar *, const gchar *, const gchar 
         StartBridge();
     g_variant_unref(changed);
 }
-
-} // namespace
-
-namespace {
 
 // The switch as it stands when the program starts; the connection stays open
 // for its changes, for the program's life.
