@@ -29,7 +29,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "sound"))
-from sound_server import await_, tone, within  # noqa: E402
+from sound_server import await_, evidence_log, tone, within  # noqa: E402
 import scenarios  # noqa: E402
 
 WINE = "/usr/lib/wine/wine64"
@@ -153,8 +153,10 @@ class LinuxProgram(Program):
     def __init__(self, observed_program, files):
         ours, theirs = socket.socketpair()
         self.captures = tempfile.mkdtemp(prefix="solvane-differential-")
-        env = dict(os.environ, SOLVANE_OBSERVER=str(theirs.fileno()), SOLVANE_AUDIO="capture:" + self.captures)
-        process = subprocess.Popen([observed_program], env=env, pass_fds=[theirs.fileno()])
+        env = dict(os.environ, SOLVANE_OBSERVER=str(theirs.fileno()), SOLVANE_AUDIO="capture:" + self.captures,
+                   GST_DEBUG="solvane*:4", GST_DEBUG_NO_COLOR="1")
+        with evidence_log("linux-program.log") as errors:
+            process = subprocess.Popen([observed_program], env=env, pass_fds=[theirs.fileno()], stderr=errors)
         theirs.close()
         self.requests = self.answers = ours.makefile("rw", encoding="utf-8")
         ours.close()  # the file holds the socket open
@@ -181,7 +183,8 @@ class WineProgram(Program):
 
     def __init__(self, exe, probe, files, env):
         self.clicks = 0
-        process = subprocess.Popen([WINE, exe], env=env, stderr=subprocess.DEVNULL)
+        with evidence_log("windows-program.log") as errors:
+            process = subprocess.Popen([WINE, exe], env=env, stderr=errors)
         self.probe = subprocess.Popen([WINE, probe, "serve"], env=env, stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, encoding="cp932")
         self.requests, self.answers = self.probe.stdin, self.probe.stdout

@@ -15,10 +15,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
-from sound_server import await_, tone  # noqa: E402
+from sound_server import await_, evidence_log, tone  # noqa: E402
 
 RATE = 48000
 HEADER = 46  # bytes before a capture's samples
@@ -110,12 +109,17 @@ class Panel:
     def __init__(self, program, files, without_gtk=False, errors=None, **settings):
         """Starts the program with these environment settings; without_gtk, in
         a mount namespace where GTK's library cannot be loaded; its stderr to
-        errors when given."""
+        errors when given, else to the test's evidence, saying why a file
+        failed to play."""
         self.files = files
         self.captures = tempfile.mkdtemp(prefix="solvane-capture-")
         # The file chooser's recent files go to a folder of the test's own.
         env = dict(os.environ, SOLVANE_AUDIO="capture:" + self.captures,
                    XDG_DATA_HOME=tempfile.mkdtemp(prefix="solvane-data-"))
+        if errors is None:
+            errors = evidence_log("program.log")
+            env.update(GST_DEBUG="solvane*:4", GST_DEBUG_NO_COLOR="1")
+            print(f"--- {program} {settings or ''}", file=errors, flush=True)
         env.update(settings)
         command = [program]
         if without_gtk:
@@ -123,8 +127,24 @@ class Panel:
             hide = " && ".join(f"mount --bind /dev/null {library}" for library in libraries)
             command = ["unshare", "--mount", "sh", "-c", f'{hide} && exec "$0"', program]
         self.process = subprocess.Popen(command, env=env, stderr=errors)
-        self.window = await_(self.find, "the panel")
+        self.window = None
+        self.window = self.await_(self.find, "the panel")
         run("xdotool", "windowfocus", "--sync", self.window)
+
+    def await_(self, condition, what, timeout=10.0):
+        """Waits for condition() to hold; when the wait runs out, says what
+        the display and the program showed."""
+        return await_(condition, what, timeout, state=self.state)
+
+    def state(self):
+        """The X focus, the visible windows, the program and its captures."""
+        focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        names = {w: subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
+                 for w in visible_windows(".")}
+        code = self.process.poll()
+        return (f"the X focus on {focus}, the panel {self.window}, windows shown {names}; the program "
+                + ("running" if code is None else f"ended ({code})")
+                + f"; captures {sorted(os.listdir(self.captures))}, open {sorted(self.open_captures()) if code is None else []}")
 
     def find(self):
         if self.process.poll() is not None:
@@ -181,11 +201,20 @@ class Panel:
         self.keys("alt+1", "BackSpace", "ctrl+v")
 
     def browse_into_file1(self, path):
-        """Chooses path in the file chooser that track 1's Browse opens, pasted
-        into its location field."""
+        """Chooses path in the file chooser that track 1's Browse opens and
+        waits for it to close."""
         self.open_file_dialog()
-        self.paste_into_location(path)
-        self.accept_location()
+        self.gtk_chooser.choose(self, path)
+        self.await_(lambda: self.find_window(".") is None, "the file dialog to close")
+        # (No window manager here gives the panel the focus back.)
+        run("xdotool", "windowfocus", "--sync", self.window)
+
+    @functools.cached_property
+    def gtk_chooser(self):
+        """GTK's chooser, driven through the accessibility bus (the test runs
+        on a session bus of its own, the screen reader's switch on)."""
+        from at_spi import GtkChooser
+        return GtkChooser()
 
     def browse_in_fltk_chooser(self, start):
         """Chooses a file in FLTK's chooser (where GTK is missing) by pasting
@@ -197,50 +226,14 @@ class Panel:
         self.keys("ctrl+a", "ctrl+v")
         self.type(start[-1])
         self.keys("Return")
-        await_(lambda: self.find_window(".") is None, "the file dialog to close")
+        self.await_(lambda: self.find_window(".") is None, "the file dialog to close")
 
     def open_file_dialog(self):
         """Clicks track 1's Browse and returns the dialog's window once shown."""
         self.click(*BROWSE1)
-        dialog = await_(self.find_file_dialog, "the file dialog")
+        dialog = self.await_(self.find_file_dialog, "the file dialog")
         run("xdotool", "windowfocus", "--sync", dialog)
         return dialog
-
-    def type_into_location(self, path):
-        """Types path into the GTK file chooser's location field. Its inline
-        completion works in the background and may land among the typed
-        letters: the field is read back and typed again when it differs."""
-        def put():
-            self.keys("ctrl+l", "ctrl+a", "BackSpace")
-            self.type(path)
-
-        def read():
-            self.keys("ctrl+a", "ctrl+c", "End")
-            return run("xclip", "-o", "-selection", "clipboard")
-
-        for _ in range(3):
-            put()
-            if read() == path:
-                return
-        sys.exit(f"FAILED: {path!r} could not be typed into the file chooser")
-
-    def paste_into_location(self, path):
-        set_clipboard(path)
-        self.keys("ctrl+l", "ctrl+a", "ctrl+v")
-
-    def accept_location(self, taken=None):
-        """Presses Enter in the file chooser's location field until it has
-        taken the path (by default: the chooser has closed); the first Enter
-        may only close the completion's pop-up."""
-        taken = taken or (lambda: self.find_window(".") is None)
-        for _ in range(5):
-            self.keys("Return")
-            end = time.monotonic() + 2
-            while time.monotonic() < end:
-                if taken():
-                    return
-                time.sleep(0.02)
-        sys.exit("FAILED: the file chooser did not take the typed path")
 
     def find_file_dialog(self):
         """The file dialog's window once shown, found by the system's title
@@ -256,22 +249,22 @@ class Panel:
         return next((w for w in visible_windows(name) if w != self.window), None)
 
     def await_box(self, caption):
-        return await_(lambda: self.find_window(f"^{caption}$"), f"a box captioned {caption}")
+        return self.await_(lambda: self.find_window(f"^{caption}$"), f"a box captioned {caption}")
 
     def close_box(self, box):
         run("xdotool", "windowfocus", "--sync", box)
         self.keys("Return")
-        await_(lambda: box not in visible_windows("."), "the box to close")
+        self.await_(lambda: box not in visible_windows("."), "the box to close")
         run("xdotool", "windowfocus", "--sync", self.window)
 
     def play_track1(self):
         """Plays track 1 to its end and returns the pitch heard."""
         before = set(os.listdir(self.captures))
         self.keys("alt+p")
-        path = await_(lambda: next((os.path.join(self.captures, f) for f in os.listdir(self.captures)
+        path = self.await_(lambda: next((os.path.join(self.captures, f) for f in os.listdir(self.captures)
                                     if f not in before), None), "the track to play")
         serial = int(os.path.basename(path)[5:].split("-")[0])
-        await_(lambda: self.released(serial), "the track to end")
+        self.await_(lambda: self.released(serial), "the track to end")
         c = Capture(path, last_seconds=2)
         first, last = c.sounding()
         return Capture.frequency(c.left, first, last) if first is not None else 0.0
@@ -298,7 +291,7 @@ class Panel:
     def await_growth(self, serial, seconds, what):
         """Waits until graph serial's capture holds `seconds` more sound time."""
         target = Capture.frames(self.capture(serial)) + int(seconds * RATE)
-        await_(lambda: Capture.frames(self.capture(serial)) >= target, what)
+        self.await_(lambda: Capture.frames(self.capture(serial)) >= target, what)
 
     def close(self):
         self.keys("Escape")
@@ -313,7 +306,7 @@ def delays(start, artifacts):
     panel.tracks([f"{files}/a.wav", f"{files}/b.wav", f"{files}/c.wav"], ["1.5", "2"])
     run("import", "-window", panel.window, f"{artifacts}/linux-panel.png")
     panel.keys("alt+p")
-    await_(lambda: panel.released(0, 1, 2), "the end of the last track to reset the panel", 15)
+    panel.await_(lambda: panel.released(0, 1, 2), "the end of the last track to reset the panel", 15)
     check(panel.shown_enabled(PLAY), "the reset enabled Play")
     starts = [Capture(panel.capture(i)).sounding()[0] / RATE for i in range(3)]
     check(abs(starts[1] - starts[0] - 1.5) < 0.03 + 0.05, f"track 2 starts 1.5 s after track 1 ({starts[1] - starts[0]:.3f})")
@@ -327,7 +320,7 @@ def controls(start, artifacts):
     panel = start()
     panel.field(["alt+1"], f"{panel.files}/long.wav")
     panel.keys("alt+p")
-    await_(lambda: os.path.exists(panel.capture(0)), "the track to play")
+    panel.await_(lambda: os.path.exists(panel.capture(0)), "the track to play")
     panel.await_growth(0, 0.5, "sound at full level")
     check(not panel.shown_enabled(PLAY), "Play shows disabled while the track plays")
     panel.click(*VOLUME1_LEFT_ARROW)  # -6 dB
@@ -337,7 +330,7 @@ def controls(start, artifacts):
     panel.click(*SPINNER1_UP_ARROW)  # a semitone up
     panel.await_growth(0, 0.5, "sound after the spinner click")
     panel.keys("alt+s")
-    await_(lambda: panel.released(0), "Stop to release the track")
+    panel.await_(lambda: panel.released(0), "Stop to release the track")
     check(panel.shown_enabled(PLAY), "Stop enabled Play")
     panel.keys("alt+r")
     rate_text = panel.clipboard_of_focused_field()
@@ -367,11 +360,11 @@ def loop(start, artifacts):
     panel = start()
     panel.field(["alt+1"], f"{panel.files}/short.wav")
     panel.keys("alt+l", "alt+p")
-    await_(lambda: os.path.exists(panel.capture(6)), "two replays")
+    panel.await_(lambda: os.path.exists(panel.capture(6)), "two replays")
     panel.keys("alt+l")
     # Once Loop is cleared no graph plays a file again: when none is open
     # and Play shows enabled, the loop has ended.
-    await_(lambda: not panel.open_captures() and panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
+    panel.await_(lambda: not panel.open_captures() and panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
     replays = [s for s in range(0, 300, 3) if os.path.exists(panel.capture(s))]
     check(len(replays) >= 3, f"Loop played the track {len(replays)} times")
     check(len(os.listdir(panel.captures)) == len(replays), "every replay played the one track")
@@ -412,15 +405,14 @@ def names(start, artifacts):
     check(box, "260 bytes typed are cut to 259, as any text: that file is not found")
     panel.close_box(box)
     panel.open_file_dialog()
-    panel.paste_into_location(over)
-    panel.accept_location(taken=lambda: panel.find_window("^SOLVANE$"))
+    panel.gtk_chooser.choose(panel, over)
     box = panel.await_box("SOLVANE")
     check(box, "the file dialog says a 260-byte path is too long instead of handing it back cut")
     panel.close_box(box)
-    dialog = await_(lambda: panel.find_file_dialog(), "the file dialog to open again")
+    dialog = panel.await_(lambda: panel.find_file_dialog(), "the file dialog to open again")
     run("xdotool", "windowfocus", "--sync", dialog)
     panel.keys("Escape")
-    await_(lambda: panel.find_window(".") is None, "the file dialog to close")
+    panel.await_(lambda: panel.find_window(".") is None, "the file dialog to close")
     panel.close()
 
     # An old name whose bytes are not UTF-8, which GTK's chooser shows as of an
@@ -476,13 +468,11 @@ def file_dialog(start, artifacts):
     check(role(dialog) == "GtkFileChooserDialog", "Browse opens GTK's file chooser")
     check(run("xdotool", "getwindowname", dialog).strip() == FILE_DIALOG_TITLE, "with the system's title")
     panel.keys("Escape")
-    await_(lambda: panel.find_window(".") is None, "Cancel to close the dialog")
+    panel.await_(lambda: panel.find_window(".") is None, "Cancel to close the dialog")
     panel.keys("alt+1")
     check(panel.clipboard_of_focused_field() == "unchanged", "Cancel leaves the field as it was")
 
-    panel.open_file_dialog()
-    panel.type_into_location(f"{files}/a.wav")
-    panel.accept_location()
+    panel.browse_into_file1(f"{files}/a.wav")
     panel.keys("alt+1")
     check(panel.clipboard_of_focused_field() == f"{files}/a.wav", "the typed path is the field's text")
     heard = panel.play_track1()
@@ -490,14 +480,14 @@ def file_dialog(start, artifacts):
 
     panel.type_into_file1(f"{files}/short.wav")
     panel.keys("alt+p")
-    playing = await_(lambda: next((f for f in os.listdir(panel.captures) if f.endswith("-0.wav") and
+    playing = panel.await_(lambda: next((f for f in os.listdir(panel.captures) if f.endswith("-0.wav") and
                                    os.path.join(panel.captures, f) in panel.open_captures()), None), "the track to play")
     panel.open_file_dialog()
     serial = int(playing[5:].split("-")[0])
-    await_(lambda: panel.released(serial), "the track's end to reset the panel while the dialog is open")
+    panel.await_(lambda: panel.released(serial), "the track's end to reset the panel while the dialog is open")
     check(panel.find_window(".") is not None, "the dialog stayed open meanwhile")
     panel.keys("Escape")
-    await_(lambda: panel.find_window(".") is None, "the dialog to close")
+    panel.await_(lambda: panel.find_window(".") is None, "the dialog to close")
     check(panel.shown_enabled(PLAY), "the panel shows the reset: Play is enabled")
     panel.close()
 
@@ -506,12 +496,14 @@ def file_dialog(start, artifacts):
     check(role(dialog) is None and run("xdotool", "getwindowname", dialog).strip() == FILE_DIALOG_TITLE,
           "without GTK, Browse opens FLTK's chooser with the system's title")
     panel.keys("Escape")
-    await_(lambda: panel.find_window(".") is None, "the chooser to close")
+    panel.await_(lambda: panel.find_window(".") is None, "the chooser to close")
     panel.close()
 
 
 SCENARIOS = {"delays": delays, "controls": controls, "loop": loop, "names": names, "scale": scale,
              "file_dialog": file_dialog}
+# The scenarios that use GTK's file chooser, through the accessibility bus.
+ACCESSIBLE = {"names", "file_dialog"}
 
 
 def main(program, artifacts, scenario):
@@ -522,6 +514,10 @@ def main(program, artifacts, scenario):
     tone(f"{files}/c.wav", 880, 1.0)
     tone(f"{files}/long.wav", 440, 8.0)
     tone(f"{files}/short.wav", 440, 0.3)
+    if scenario in ACCESSIBLE:
+        from at_spi import chooser_opens_in_working_folder, switch
+        switch(True)
+        chooser_opens_in_working_folder()
     SCENARIOS[scenario](lambda **settings: Panel(program, files, **settings), artifacts)
 
 

@@ -16,8 +16,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
 from play_test import PLAY, SPINNER1_UP_ARROW, VOLUME1_LEFT_ARROW, Panel, check  # noqa: E402
-from sound_server import (RATE, REFERENCE_HZ, REFERENCE_VOLUME, SERVERS, WINDOW, Recorder, await_,  # noqa: E402
-                          losses_beside_reference, reference_client, reference_tones, spurious, tone, tone_levels,
+from sound_server import (EVIDENCE, RATE, REFERENCE_HZ, REFERENCE_VOLUME, SERVERS, WINDOW, Recorder, await_,  # noqa: E402
+                          dropouts, losses_beside_reference, reference_client, reference_tones, spurious, tone, tone_levels,
                           underflows_logged)
 
 
@@ -64,8 +64,8 @@ def play_until_reset(panel, what):
     """Presses Play and waits for the panel to reset; the seconds it played."""
     pressed = time.monotonic()
     panel.keys("alt+p")
-    await_(lambda: not panel.shown_enabled(PLAY), "Play to show disabled")
-    await_(lambda: panel.shown_enabled(PLAY), what, 15)
+    panel.await_(lambda: not panel.shown_enabled(PLAY), "Play to show disabled")
+    panel.await_(lambda: panel.shown_enabled(PLAY), what, 15)
     return time.monotonic() - pressed
 
 
@@ -140,7 +140,7 @@ def loop(program, files, Server):
         await_(lambda: len([level for level in tone_levels(recorder.samples(start)[0], 400) if level > 0.1]) > 180,
                "three replays heard")
         panel.keys("alt+l")
-        await_(lambda: panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
+        panel.await_(lambda: panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
         recorder.close()
         panel.close()
 
@@ -148,21 +148,44 @@ def loop(program, files, Server):
 def pitch(program, files, Server):
     """A 1 kHz tone a semitone up, where the server's resampler plays the
     stream faster: heard at 1059.5 Hz, with every other component at least
-    60 dB below it."""
+    60 dB below it. A moment the server loses (PipeWire's graph on a busy
+    machine) is broadband and not the resampler's: the spectrum is taken
+    where a reference client, playing a tone of its own in the right channel
+    alone, was heard steadily (the track's balance at its left end leaves
+    that channel to the reference)."""
+    reference_hz = REFERENCE_HZ[0]
+    reference_path = f"{files}/reference-{reference_hz}-right.wav"
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", reference_path, "synth", "10", "sine",
+                    str(reference_hz), "vol", str(REFERENCE_VOLUME), "remix", "0", "1"], check=True)
     with Server() as server:
         recorder = Recorder(server)
+        start = recorder.frames()
+        reference = subprocess.Popen(["paplay", reference_path], env=server.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        await_(lambda: max(tone_levels(recorder.samples(start)[1][-2400:], reference_hz) or [0]) > REFERENCE_VOLUME / 2,
+               "the reference heard")
         panel = start_program(program, files, server)
         panel.field(["alt+1"], f"{files}/1000.wav")
+        panel.keys("alt+b", "Prior", "Prior", "Prior", "Prior")  # balance to its left end: the right is the reference's
         panel.click(*SPINNER1_UP_ARROW)
-        start = recorder.frames()
         play_until_reset(panel, "the track to end and the panel to reset")
-        left, _ = recorder.samples(start)
+        left, right = recorder.samples(start)
+        reference.kill()
+        reference.wait()
         recorder.close()
         panel.close()
     span = heard_span(tone_levels(left, SEMITONE_UP_HZ))
     check(span[0] is not None, "the tone heard a semitone up")
-    heard, strongest = spurious(left[int(span[0] * RATE):int(span[1] * RATE)], SEMITONE_UP_HZ)
-    print(f"a semitone up: heard at {heard:.2f} Hz, the strongest other component {strongest:.1f} dB below it")
+    faltered = dropouts(right, [reference_hz], below=0.9).get(reference_hz, [])
+    window = 8192 / RATE
+    steady = [t for t in (span[0] + 0.1 + k * 0.05 for k in range(int((span[1] - span[0]) / 0.05)))
+              if t + window < span[1] - 0.1 and not any(t - 0.01 <= f < t + window + 0.01 for f in faltered)]
+    check(steady, f"the reference was heard steadily for {window:.2f} s while the tone played (it faltered at "
+          f"{faltered})")
+    middle = steady[len(steady) // 2]
+    heard, strongest = spurious(left[int(middle * RATE):int(middle * RATE) + 8192], SEMITONE_UP_HZ)
+    print(f"a semitone up: heard at {heard:.2f} Hz, the strongest other component {strongest:.1f} dB below it"
+          f" (the reference faltered at {faltered})")
     check(abs(heard - SEMITONE_UP_HZ) < 1, f"1 kHz a semitone up is heard at {SEMITONE_UP_HZ:.2f} Hz ({heard:.2f})")
     check(strongest <= -60, f"nothing else within 60 dB of the tone ({strongest:.1f} dB)")
 
@@ -267,7 +290,7 @@ def server_goes_and_comes_back(program, files, Server):
         await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], 400) or [0]) > 0.1, "the track heard")
         recorder.close()
         server.stop()
-        await_(lambda: panel.shown_enabled(PLAY), "the panel to reset at the track's end", 15)
+        panel.await_(lambda: panel.shown_enabled(PLAY), "the panel to reset at the track's end", 15)
         played = time.monotonic() - pressed
         check(played > 3.8, f"the track went on silently to its end ({played:.1f} s of 4)")
         check(panel.find_window(".") is None, "no box when the server went away")
@@ -305,7 +328,7 @@ def under_load(program, files, Server):
     and a cycle it finishes late loses the streams it had not reached: one
     reference started before the program's streams and two after bracket
     them in that order."""
-    log = tempfile.mktemp(prefix="solvane-pulse-", suffix=".log")
+    log = os.path.join(EVIDENCE, "program-gst.log") if EVIDENCE else tempfile.mktemp(prefix="solvane-", suffix=".log")
     tones = (400, 600, 1000)
     first, *later = REFERENCE_HZ
     with Server() as server:
@@ -329,7 +352,7 @@ def under_load(program, files, Server):
         subprocess.run(["stress-ng", "--cpu", "4", "--timeout", "12", "-q"], check=True)
         unloaded = recorder.frames() - start
         panel.keys("alt+s")  # before the files' end, where a stream runs dry by design
-        await_(lambda: panel.shown_enabled(PLAY), "Stop to take effect")
+        panel.await_(lambda: panel.shown_enabled(PLAY), "Stop to take effect")
         left, _ = recorder.samples(start)
         for reference in references:
             reference.kill()

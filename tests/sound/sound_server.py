@@ -15,6 +15,10 @@ import threading
 import time
 
 RATE = 48000
+# Where an end-to-end test keeps its evidence (the programs' and servers'
+# logs; scripts/virtual-display adds a screenshot when the test fails and
+# removes the folder when it passes).
+EVIDENCE = os.environ.get("SOLVANE_EVIDENCE")
 REGISTRY = os.environ.get("GST_REGISTRY") or os.path.join(tempfile.gettempdir(),
                                                            f"solvane-gstreamer-registry-{os.getuid()}.bin")
 
@@ -31,12 +35,30 @@ def within(condition, timeout):
     return None
 
 
-def await_(condition, what, timeout=10.0):
-    """Waits for condition() to hold, polling; fails the test after timeout."""
+def await_(condition, what, timeout=10.0, state=None):
+    """Waits for condition() to hold, polling; fails the test after timeout,
+    saying what state() then reports."""
     value = within(condition, timeout)
     if not value:
-        sys.exit(f"FAILED: waited {timeout} s for {what}")
+        sys.exit(f"FAILED: waited {timeout} s for {what}" + (f"; {state()}" if state else ""))
     return value
+
+
+def evidence_log(name, elsewhere=None):
+    """A log file of the test's evidence, appended to; where the test keeps
+    none, the file of that name in the folder elsewhere, or else the test's
+    own stderr."""
+    folder = EVIDENCE or elsewhere
+    if folder is None:
+        return os.fdopen(os.dup(sys.stderr.fileno()), "a")
+    os.makedirs(folder, exist_ok=True)
+    return open(os.path.join(folder, name), "a")
+
+
+def bound_to_test(command):
+    """The command, killed when the test's process ends however it ends, so
+    that no server outlives the test that started it."""
+    return ["setpriv", "--pdeathsig", "KILL", "--", *command]
 
 
 def tone(path, hz, seconds, volume=0.5):
@@ -56,6 +78,7 @@ class SoundServer:
         (PulseAudio only)."""
         self.runtime = tempfile.mkdtemp(prefix="solvane-sound-")
         self.processes = []
+        self.sockets = set()
         self.flat_volumes = flat_volumes
 
     def env(self, base=None):
@@ -67,25 +90,40 @@ class SoundServer:
         env.pop("PULSE_SERVER", None)
         return env
 
-    def launch(self, command):
-        log = open(os.path.join(self.runtime, os.path.basename(command[0]) + ".log"), "a")
-        # A group of its own, so that stopping it stops what it started.
-        self.processes.append(subprocess.Popen(command, env=self.env(), stdout=log, stderr=log,
-                                               start_new_session=True))
+    def launch(self, command, **settings):
+        """Starts one of the server's programs, its output in the evidence."""
+        with evidence_log(os.path.basename(command[0]) + ".log", elsewhere=self.runtime) as log:
+            # A group of its own, so that stopping it stops what it started.
+            self.processes.append(subprocess.Popen(bound_to_test(command), env=dict(self.env(), **settings),
+                                                   stdout=log, stderr=log, start_new_session=True))
+        return self.processes[-1]
 
     def pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self.env(), capture_output=True, text=True)
 
-    def await_answer(self):
-        def answers():
+    def await_socket(self, name):
+        """Waits for the server to make its socket, without asking it: a
+        client that looks for a server makes the runtime folder's pulse entry,
+        and PipeWire's pulse service then fails to make its own."""
+        def made():
             if any(p.poll() is not None for p in self.processes):
-                raise RuntimeError(f"the {self.name} ended; see {self.runtime}")
-            return self.pactl("info").returncode == 0
-        await_(answers, f"the {self.name}")
+                raise RuntimeError(f"the {self.name} ended before it made {name}; see {EVIDENCE or self.runtime}")
+            return os.path.exists(os.path.join(self.runtime, name))
+        await_(made, f"the {self.name}'s socket {name}")
+        self.sockets.add(os.path.join(self.runtime, name))
+
+    def await_answer(self):
+        self.await_socket(os.path.join("pulse", "native"))
+        await_(lambda: self.pactl("info").returncode == 0, f"the {self.name} to answer")
 
     def start(self):
+        """Starts the server; one that fails to start is stopped whole."""
         os.makedirs(os.path.join(self.runtime, "home"), exist_ok=True)
-        self.launch_server()
+        try:
+            self.launch_server()
+        except BaseException:
+            self.close()
+            raise
         return self
 
     def stop(self):
@@ -96,6 +134,12 @@ class SoundServer:
                 pass
             process.wait()
         self.processes = []
+        # A killed server leaves its sockets: gone, a server started again is
+        # awaited until it has made its own.
+        for socket in self.sockets:
+            if os.path.exists(socket):
+                os.unlink(socket)
+        self.sockets.clear()
 
     def close(self):
         self.stop()
@@ -131,12 +175,21 @@ class PipeWireServer(SoundServer):
 
     def launch_server(self):
         self.launch(["pipewire"])
-        await_(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), "PipeWire's socket")
+        self.await_socket("pipewire-0")
         self.launch(["pipewire-pulse"])
-        self.launch(["dbus-run-session", "--", "wireplumber"])  # it needs a session bus
+        self.launch(["wireplumber"], DBUS_SESSION_BUS_ADDRESS=self.session_bus())
         self.await_answer()
         self.pactl("load-module", "module-null-sink", "sink_name=out", "rate=48000", "channels=2")
         await_(lambda: self.pactl("set-default-sink", "out").returncode == 0, "the null sink")
+
+
+    def session_bus(self):
+        """A session bus for WirePlumber, which needs one: its address. Not
+        at the runtime folder's bus, where the program would find it."""
+        self.launch(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                     f"--address=unix:path={self.runtime}/wireplumber-bus"])
+        self.await_socket("wireplumber-bus")
+        return f"unix:path={self.runtime}/wireplumber-bus"
 
 
 SERVERS = {server.key: server for server in (PulseServer, PipeWireServer)}
