@@ -11,7 +11,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
 from gi.repository import GLib
@@ -20,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
 from play_test import RATE, Capture, Panel, check  # noqa: E402
 from sound_server import tone  # noqa: E402
+from at_spi import act, await_, switch  # noqa: E402
 
 # Every control in template order: its role, its name and the states it
 # starts with beyond enabled, sensitive, visible and showing (Stop is
@@ -44,29 +44,6 @@ CONTROLS = [
 ] + [("label", "Rate(%)", set())] + [
     ("entry", f"Rate(%) {track}", FIELD) for track in "123"
 ] + [("spin button", f"Rate(%) {track}", {"vertical"}) for track in "123"]
-
-
-def switch(on):
-    """The screen reader's switch, as Orca sets it; it starts the accessibility
-    bus. (The bus's launcher keeps it in the desktop's settings: the test
-    gives the session a settings folder of its own.)"""
-    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
-                    "<true>" if on else "<false>"], check=True, capture_output=True)
-
-
-def await_(condition, what, timeout=10.0):
-    """Waits for condition() to hold, handling AT-SPI's events meanwhile."""
-    context = GLib.MainContext.default()
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        while context.pending():
-            context.iteration(False)
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.02)
-    sys.exit(f"FAILED: waited {timeout} s for {what}")
 
 
 def states(accessible):
@@ -119,9 +96,7 @@ class Reader:
         self.focused.clear()
 
     def act(self, accessible, action_name):
-        action = accessible.queryAction()
-        index = next(i for i in range(action.nActions) if action.getName(i) == action_name)
-        check(action.doAction(index), f"{accessible.name}: {action_name} done")
+        check(act(accessible, action_name), f"{accessible.name}: {action_name} done")
 
     def box(self, caption):
         return await_(lambda: next((c for c in children(self.app) if c.getRoleName() == "alert" and c.name == caption),
