@@ -142,9 +142,10 @@ class Panel:
         names = {w: subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
                  for w in visible_windows(".")}
         code = self.process.poll()
-        return (f"the X focus on {focus}, the panel {self.window}, windows shown {names}; the program "
-                + ("running" if code is None else f"ended ({code})")
-                + f"; captures {sorted(os.listdir(self.captures))}, open {sorted(self.open_captures()) if code is None else []}")
+        program = "running" if code is None else f"ended ({code})"
+        held = sorted(self.open_captures()) if code is None else []
+        return (f"the X focus on {focus}, the panel {self.window}, windows shown {names}; the program {program}; "
+                f"captures {sorted(os.listdir(self.captures))}, held open {held}")
 
     def find(self):
         if self.process.poll() is not None:

@@ -16,9 +16,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
 from play_test import PLAY, SPINNER1_UP_ARROW, VOLUME1_LEFT_ARROW, Panel, check  # noqa: E402
-from sound_server import (EVIDENCE, RATE, REFERENCE_HZ, REFERENCE_VOLUME, SERVERS, WINDOW, Recorder, await_,  # noqa: E402
-                          dropouts, losses_beside_reference, reference_client, reference_tones, spurious, tone, tone_levels,
-                          underflows_logged)
+from sound_server import (EVIDENCE, RATE, REFERENCE_HZ, REFERENCE_VOLUME, SERVERS, WINDOW, Recorder,  # noqa: E402
+                          await_, dropouts, losses_beside_reference, reference_client, reference_tones, spurious,
+                          tone, tone_levels, underflows_logged)
 
 
 def decibels(amplitude):
