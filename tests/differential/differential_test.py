@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""The Linux program and the Windows program under Wine, side by side on one
-virtual display, driven alike with xdotool. Wine is an independent
+"""The Linux program and the Windows program under Wine, side by side, driven
+alike with xdotool, each on a virtual display of its own: on one display, a
+box that takes the keyboard as it opens took the keys meant for the other
+program. Wine is an independent
 implementation of Win32, so the Windows program under it is a second opinion
 on what our platform layer should do.
 
@@ -18,6 +20,7 @@ panel_probe.exe, which Wine runs beside it.
 
 usage: differential_test.py OBSERVED_PROGRAM SOLVANE.exe panel_probe.exe [SCENARIO...]
 """
+import importlib.machinery
 import os
 import re
 import shutil
@@ -26,10 +29,11 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "sound"))
-from sound_server import await_, evidence_log, tone, within  # noqa: E402
+from sound_server import EVIDENCE, await_, evidence_log, fail, tone, within  # noqa: E402
 import scenarios  # noqa: E402
 
 WINE = "/usr/lib/wine/wine64"
@@ -46,26 +50,43 @@ CONTROL_IDS = control_ids()
 CONTROL_NAMES = {n: name for name, n in CONTROL_IDS.items()}
 
 
-def run(*args, **kw):
-    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
+class Display:
+    """An X display, and what the test asks of it through xdotool."""
+
+    def __init__(self, name):
+        self.env = dict(os.environ, DISPLAY=name)
+
+    def run(self, *args):
+        return subprocess.run(args, check=True, capture_output=True, text=True, env=self.env).stdout
+
+    def geometry(self, window):
+        """An X window's place and size: X, Y, WIDTH and HEIGHT."""
+        values = dict(line.split("=") for line in self.run("xdotool", "getwindowgeometry", "--shell", window).split())
+        return {key: int(value) for key, value in values.items() if key != "WINDOW"}
+
+    def focus(self):
+        """The X window that has the keyboard focus, if any."""
+        return subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True,
+                              env=self.env).stdout.strip()
+
+    def windows_of(self, pid):
+        """The visible X windows of process pid, by their _NET_WM_PID."""
+        return subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "."],
+                              capture_output=True, text=True, env=self.env).stdout.split()
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], capture_output=True, env=self.env)
 
 
-def geometry(window):
-    """An X window's place and size: X, Y, WIDTH and HEIGHT."""
-    values = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell", window).split())
-    return {key: int(value) for key, value in values.items() if key != "WINDOW"}
-
-
-def x_focus():
-    """The X window that has the keyboard focus, if any."""
-    return subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
-
-
-def windows_of(pid):
-    """The visible X windows of process pid, by their _NET_WM_PID."""
-    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "."],
-                           capture_output=True, text=True).stdout
-    return found.split()
+def display_of_its_own():
+    """A second virtual display, started as scripts/virtual-display starts
+    one; it ends with the test."""
+    path = os.path.join(HERE, "..", "..", "scripts", "virtual-display")
+    loader = importlib.machinery.SourceFileLoader("virtual_display", path)
+    virtual_display = types.ModuleType(loader.name)
+    loader.exec_module(virtual_display)
+    _server, _pipe, name = virtual_display.start_server(tempfile.TemporaryFile())
+    return Display(name)
 
 
 class Program:
@@ -74,27 +95,29 @@ class Program:
     and answers streams carry a line a request and the lines of each answer,
     ended by "end"."""
 
-    def __init__(self, files, process):
+    def __init__(self, files, process, display):
         self.files = files
         self.process = process
+        self.display = display
         self.window = await_(self.find_panel, f"the {self.name} panel", 30)
 
     def find_panel(self):
         if self.process.poll() is not None:
-            sys.exit(f"FAILED: the {self.name} program ended ({self.process.returncode}) before it showed the panel")
-        panels = [w for w in windows_of(self.process.pid) if run("xdotool", "getwindowname", w).strip() == "SOLVANE"]
+            fail(f"the {self.name} program ended ({self.process.returncode}) before it showed the panel")
+        panels = [w for w in self.display.windows_of(self.process.pid)
+                  if self.display.run("xdotool", "getwindowname", w).strip() == "SOLVANE"]
         return panels[0] if panels else None
 
     def focus(self, window=None):
-        run("xdotool", "windowfocus", "--sync", window or self.window)
+        self.display.run("xdotool", "windowfocus", "--sync", window or self.window)
 
     def keys(self, *keys):
         self.focus()
-        run("xdotool", "key", "--delay", "30", *keys)
+        self.display.run("xdotool", "key", "--delay", "30", *keys)
 
     def type(self, text):
         self.focus()
-        run("xdotool", "type", "--delay", "20", "--", text)
+        self.display.run("xdotool", "type", "--delay", "20", "--", text)
 
     def click(self, control, where):
         """Clicks a control, named as in res/resource.h, at its middle or at
@@ -103,16 +126,16 @@ class Program:
         x, y = self.client_origin()
         y += {"middle": (top + bottom) // 2, "top": top + (bottom - top) // 4,
               "bottom": bottom - (bottom - top) // 4}[where]
-        run("xdotool", "windowraise", self.window)
+        self.display.run("xdotool", "windowraise", self.window)
         self.focus()
-        run("xdotool", "mousemove", str(x + (left + right) // 2), str(y), "click", "1")
+        self.display.run("xdotool", "mousemove", str(x + (left + right) // 2), str(y), "click", "1")
 
     def close_boxes(self):
         """Presses Enter in each box the program shows, then comes back to
         the panel."""
-        for box in [w for w in windows_of(self.process.pid) if w != self.window]:
+        for box in [w for w in self.display.windows_of(self.process.pid) if w != self.window]:
             self.focus(box)
-            run("xdotool", "key", "Return")
+            self.display.run("xdotool", "key", "Return")
         self.focus()
 
     def ask(self, request):
@@ -150,23 +173,23 @@ class Program:
 class LinuxProgram(Program):
     name = "Linux"
 
-    def __init__(self, observed_program, files):
+    def __init__(self, observed_program, files, display):
         ours, theirs = socket.socketpair()
         self.captures = tempfile.mkdtemp(prefix="solvane-differential-")
-        env = dict(os.environ, SOLVANE_OBSERVER=str(theirs.fileno()), SOLVANE_AUDIO="capture:" + self.captures,
+        env = dict(display.env, SOLVANE_OBSERVER=str(theirs.fileno()), SOLVANE_AUDIO="capture:" + self.captures,
                    GST_DEBUG="solvane*:4", GST_DEBUG_NO_COLOR="1")
         with evidence_log("linux-program.log") as errors:
             process = subprocess.Popen([observed_program], env=env, pass_fds=[theirs.fileno()], stderr=errors)
         theirs.close()
         self.requests = self.answers = ours.makefile("rw", encoding="utf-8")
         ours.close()  # the file holds the socket open
-        super().__init__(files, process)
+        super().__init__(files, process, display)
 
     def path(self, name):
         return os.path.join(self.files, name)
 
     def client_origin(self):
-        place = geometry(self.window)
+        place = self.display.geometry(self.window)
         return place["X"], place["Y"]
 
     def close(self):
@@ -181,14 +204,14 @@ class LinuxProgram(Program):
 class WineProgram(Program):
     name = "Windows"
 
-    def __init__(self, exe, probe, files, env):
+    def __init__(self, exe, probe, files, env, display):
         self.clicks = 0
         with evidence_log("windows-program.log") as errors:
             process = subprocess.Popen([WINE, exe], env=env, stderr=errors)
         self.probe = subprocess.Popen([WINE, probe, "serve"], env=env, stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, encoding="cp932")
         self.requests, self.answers = self.probe.stdin, self.probe.stdout
-        super().__init__(files, process)
+        super().__init__(files, process, display)
 
     def path(self, name):
         return "Z:" + os.path.join(self.files, name).replace("/", "\\")
@@ -204,16 +227,16 @@ class WineProgram(Program):
         Wine's eyes, so a click on it changes nothing and asks for no X
         focus: that box is given the X focus directly."""
         window = window or self.window
-        if x_focus() == window:
+        if self.display.focus() == window:
             return
-        place = geometry(window)
+        place = self.display.geometry(window)
         self.clicks += 1
         x = place["X"] + place["WIDTH"] * (1 + self.clicks % 2) // 3
-        run("xdotool", "windowraise", window)
-        run("xdotool", "mousemove", str(x), str(place["Y"] + 9), "click", "1")
-        if not within(lambda: x_focus() == window, 3):
-            run("xdotool", "windowfocus", "--sync", window)
-        await_(lambda: x_focus() == window, "Wine to activate the window", 5)
+        self.display.run("xdotool", "windowraise", window)
+        self.display.run("xdotool", "mousemove", str(x), str(place["Y"] + 9), "click", "1")
+        if not within(lambda: self.display.focus() == window, 3):
+            self.display.run("xdotool", "windowfocus", "--sync", window)
+        await_(lambda: self.display.focus() == window, "Wine to activate the window", 5)
 
     def client_origin(self):
         origin = next(line.split() for line in self.ask("rects") if line.startswith("origin"))
@@ -277,7 +300,9 @@ class Comparison:
         return [line for line in outcome if line not in other]
 
     def fail(self, number, step, linux, windows):
-        sys.exit(f"FAILED: scenario {self.scenario!r}, step {number} ({step.label}): the programs differ\n"
+        if EVIDENCE:
+            self.programs[0].display.screenshot(os.path.join(EVIDENCE, "linux-screen.png"))
+        fail(f"scenario {self.scenario!r}, step {number} ({step.label}): the programs differ\n"
                  f"  Linux:   {self.only(linux, windows)}\n  Windows: {self.only(windows, linux)}")
 
 
@@ -288,23 +313,24 @@ def main(observed_program, exe, probe, *chosen):
     with open(f"{files}/damaged.wav", "w") as f:
         f.write("not a sound\n")
     env = wine_environment()
+    wine_display, linux_display = Display(os.environ["DISPLAY"]), display_of_its_own()
     started = time.monotonic()
     try:
         for name, steps in scenarios.SCENARIOS.items():
             if chosen and name not in chosen:
                 continue
             print(f"{name}:")
-            linux = LinuxProgram(observed_program, files)
-            windows = WineProgram(exe, probe, files, env)
+            linux = LinuxProgram(observed_program, files, linux_display)
+            windows = WineProgram(exe, probe, files, env, wine_display)
             try:
-                # Wine activates its window itself, taking the X focus: once
-                # it has, keys for the Linux program stay there.
-                await_(lambda: x_focus() == windows.window, "the Windows program to take the focus at its start")
+                # Wine activates its window itself, taking the X focus.
+                await_(lambda: wine_display.focus() == windows.window,
+                       "the Windows program to take the focus at its start")
                 comparison = Comparison(linux, windows, name)
                 for number, step in enumerate(steps, 1):
                     comparison.step(number, step)
                 if comparison.unused:
-                    sys.exit(f"FAILED: the intended differences {sorted(comparison.unused)} did not show")
+                    fail(f"the intended differences {sorted(comparison.unused)} did not show")
             finally:
                 linux.close()
                 windows.close()

@@ -4,12 +4,11 @@ AT-SPI's events are handled, and GTK's file chooser driven as a screen reader
 user drives it."""
 import os
 import subprocess
-import sys
 
 import pyatspi
 from gi.repository import GLib
 
-from sound_server import await_ as await_polled
+from sound_server import await_ as await_polled, fail
 
 
 def switch(on):
@@ -103,5 +102,5 @@ class GtkChooser:
         buttons = [a for a in descendants(dialog) if a.getRoleName() == "push button"]
         open_button = next((a for a in buttons if a.name == "Open"), None)
         if open_button is None or not act(open_button, "click"):
-            sys.exit(f"FAILED: no Open button to press in {dialog.getRoleName()} {dialog.name!r} "
+            fail(f"no Open button to press in {dialog.getRoleName()} {dialog.name!r} "
                      f"(its buttons: {[a.name for a in buttons]})")

@@ -40,8 +40,17 @@ def await_(condition, what, timeout=10.0, state=None):
     saying what state() then reports."""
     value = within(condition, timeout)
     if not value:
-        sys.exit(f"FAILED: waited {timeout} s for {what}" + (f"; {state()}" if state else ""))
+        fail(f"waited {timeout} s for {what}" + (f"; {state()}" if state else ""))
     return value
+
+
+def fail(message):
+    """Fails the test, keeping the display as it is at this moment (before
+    the test closes its programs) with its evidence."""
+    if EVIDENCE and os.environ.get("DISPLAY"):
+        os.makedirs(EVIDENCE, exist_ok=True)
+        subprocess.run(["import", "-window", "root", os.path.join(EVIDENCE, "screen.png")], capture_output=True)
+    sys.exit("FAILED: " + message)
 
 
 def evidence_log(name, elsewhere=None):
