@@ -78,3 +78,34 @@ void AnnounceDialogWindow(Fl_Window *window)
         XFree(machine.value);
     }
 }
+
+namespace {
+
+// The program's own window, shown, that an X window is; or null.
+Fl_Window *ShownWindowOf(Window xid)
+{
+    Fl_Window *window = xid != None ? fl_find(xid) : nullptr;
+    return window != nullptr && window->shown() && window->visible() ? window : nullptr;
+}
+
+} // namespace
+
+KeyboardLent::KeyboardLent(Fl_Window &window)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(fl_display, &focus, &revert);
+    lender = focus;
+    // X refuses the focus to a window that is not yet mapped.
+    window.wait_for_expose();
+    XSetInputFocus(fl_display, fl_xid(&window), RevertToParent, CurrentTime);
+    XFlush(fl_display);
+}
+
+KeyboardLent::~KeyboardLent()
+{
+    if (Fl_Window *window = ShownWindowOf(lender)) {
+        XSetInputFocus(fl_display, fl_xid(window), RevertToParent, CurrentTime);
+        XFlush(fl_display);
+    }
+}

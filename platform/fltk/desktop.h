@@ -19,4 +19,18 @@ void AnswerPings();
 // box and a move handle only, the ping protocol, and the process behind it.
 void AnnounceDialogWindow(Fl_Window *window);
 
+// Gives the keyboard to a window just shown (a message box), as Windows
+// gives it to a box that opens, with or without a window manager; once the
+// window has closed, gives it back to the program's window that had it.
+class KeyboardLent {
+public:
+    explicit KeyboardLent(Fl_Window &window);
+    ~KeyboardLent();
+    KeyboardLent(const KeyboardLent &) = delete;
+    KeyboardLent &operator=(const KeyboardLent &) = delete;
+
+private:
+    unsigned long lender; // the X window that had the keyboard
+};
+
 #endif

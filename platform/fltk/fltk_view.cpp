@@ -452,8 +452,11 @@ int FltkView::MessageBox(const std::string &text, const std::string &caption)
     box.show();
     Fl_Window *outer = openBox;
     openBox = &box;
-    // Esc closes the box through its window callback; Enter through OK.
-    input->RunModalLoop([&box] { return !box.shown(); });
+    {
+        KeyboardLent keyboard(box);
+        // Esc closes the box through its window callback; Enter through OK.
+        input->RunModalLoop([&box] { return !box.shown(); });
+    }
     openBox = outer;
     return IDOK;
 }

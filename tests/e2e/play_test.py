@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
-from sound_server import await_, evidence_log, tone  # noqa: E402
+from sound_server import await_, evidence_log, fail, tone  # noqa: E402
 
 RATE = 48000
 HEADER = 46  # bytes before a capture's samples
@@ -35,7 +35,7 @@ def run(*args, **kw):
 
 def check(condition, message):
     if not condition:
-        sys.exit("FAILED: " + message)
+        fail(message)
     print("ok:", message)
 
 
@@ -43,6 +43,11 @@ def visible_windows(name):
     """The visible windows whose name matches the pattern."""
     return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True,
                           text=True).stdout.split()
+
+
+def x_focus():
+    """The window that holds the X input focus."""
+    return subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
 
 
 def set_clipboard(text):
@@ -138,7 +143,7 @@ class Panel:
 
     def state(self):
         """The X focus, the visible windows, the program and its captures."""
-        focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        focus = x_focus()
         names = {w: subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
                  for w in visible_windows(".")}
         code = self.process.poll()
@@ -149,7 +154,7 @@ class Panel:
 
     def find(self):
         if self.process.poll() is not None:
-            sys.exit(f"FAILED: the program ended ({self.process.returncode}) before it showed the panel")
+            fail(f"the program ended ({self.process.returncode}) before it showed the panel")
         return next(iter(visible_windows("^SOLVANE$")), None)
 
     def keys(self, *keys):
@@ -195,7 +200,7 @@ class Panel:
         self.field(["alt+1"], path)
         typed = self.clipboard_of_focused_field()
         if typed != path:
-            sys.exit(f"FAILED: {path!r} typed into track 1's field reads {typed!r}")
+            fail(f"{path!r} typed into track 1's field reads {typed!r}")
 
     def paste_into_file1(self, path):
         set_clipboard(path)
@@ -450,6 +455,21 @@ def scale(start, artifacts):
     check(size(SOLVANE_SCALE="2") == (964, 164), "SOLVANE_SCALE=2 doubles it")
 
 
+def box(start, artifacts):
+    """A box takes the keyboard when it opens and gives it back to the panel
+    when it closes, with no window manager: the first Enter closes it."""
+    panel = start()
+    panel.type_into_file1(f"{panel.files}/missing.wav")
+    panel.keys("alt+p")
+    box = panel.await_box("open")
+    panel.await_(lambda: x_focus() == box, "the box to take the keyboard")
+    panel.keys("Return")
+    panel.await_(lambda: box not in visible_windows("."), "the first Enter to close the box")
+    panel.await_(lambda: x_focus() == panel.window, "the keyboard back on the panel")
+    check(panel.find_window(".") is None, "the box took the keyboard, and its Enter closed it and opened nothing")
+    panel.close()
+
+
 def role(window):
     found = subprocess.run(["xprop", "-id", window, "WM_WINDOW_ROLE"], capture_output=True, text=True).stdout
     return found.split("=", 1)[1].strip().strip('"') if "=" in found else None
@@ -502,7 +522,7 @@ def file_dialog(start, artifacts):
 
 
 SCENARIOS = {"delays": delays, "controls": controls, "loop": loop, "names": names, "scale": scale,
-             "file_dialog": file_dialog}
+             "file_dialog": file_dialog, "box": box}
 # The scenarios that use GTK's file chooser, through the accessibility bus.
 ACCESSIBLE = {"names", "file_dialog"}
 
