@@ -191,7 +191,6 @@ class PipeWireServer(SoundServer):
         self.pactl("load-module", "module-null-sink", "sink_name=out", "rate=48000", "channels=2")
         await_(lambda: self.pactl("set-default-sink", "out").returncode == 0, "the null sink")
 
-
     def session_bus(self):
         """A session bus for WirePlumber, which needs one: its address. Not
         at the runtime folder's bus, where the program would find it."""
