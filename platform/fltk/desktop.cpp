@@ -88,24 +88,47 @@ Fl_Window *ShownWindowOf(Window xid)
     return window != nullptr && window->shown() && window->visible() ? window : nullptr;
 }
 
+// The window to be given the keyboard once X has mapped it (X refuses the
+// focus to a window not yet viewable), if any.
+Fl_Window *awaitingKeyboard;
+
+void GiveKeyboard(Fl_Window *window)
+{
+    XSetInputFocus(fl_display, fl_xid(window), RevertToParent, CurrentTime);
+    XFlush(fl_display);
+}
+
+int GiveKeyboardOnceMapped(void *event, void *)
+{
+    auto *e = static_cast<XEvent *>(event);
+    if (e->type == MapNotify && awaitingKeyboard != nullptr && awaitingKeyboard->shown() &&
+        e->xmap.window == fl_xid(awaitingKeyboard)) {
+        GiveKeyboard(awaitingKeyboard);
+        awaitingKeyboard = nullptr;
+    }
+    return 0; // FLTK handles the event too
+}
+
 } // namespace
 
-KeyboardLent::KeyboardLent(Fl_Window &window)
+KeyboardLent::KeyboardLent(Fl_Window &window) : outer(awaitingKeyboard)
 {
+    static const bool watching = (Fl::add_system_handler(GiveKeyboardOnceMapped, nullptr), true);
+    (void)watching;
     Window focus = None;
     int revert = 0;
     XGetInputFocus(fl_display, &focus, &revert);
     lender = focus;
-    // X refuses the focus to a window that is not yet mapped.
-    window.wait_for_expose();
-    XSetInputFocus(fl_display, fl_xid(&window), RevertToParent, CurrentTime);
-    XFlush(fl_display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(fl_display, fl_xid(&window), &attributes) && attributes.map_state == IsViewable)
+        GiveKeyboard(&window);
+    else
+        awaitingKeyboard = &window;
 }
 
 KeyboardLent::~KeyboardLent()
 {
-    if (Fl_Window *window = ShownWindowOf(lender)) {
-        XSetInputFocus(fl_display, fl_xid(window), RevertToParent, CurrentTime);
-        XFlush(fl_display);
-    }
+    awaitingKeyboard = outer;
+    if (Fl_Window *window = ShownWindowOf(lender))
+        GiveKeyboard(window);
 }

@@ -30,6 +30,7 @@ public:
     KeyboardLent &operator=(const KeyboardLent &) = delete;
 
 private:
+    Fl_Window *outer;     // a window opened before, still waiting for the keyboard
     unsigned long lender; // the X window that had the keyboard
 };
 
