@@ -103,4 +103,4 @@ class GtkChooser:
         open_button = next((a for a in buttons if a.name == "Open"), None)
         if open_button is None or not act(open_button, "click"):
             fail(f"no Open button to press in {dialog.getRoleName()} {dialog.name!r} "
-                     f"(its buttons: {[a.name for a in buttons]})")
+                 f"(its buttons: {[a.name for a in buttons]})")

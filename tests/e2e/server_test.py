@@ -154,14 +154,13 @@ def pitch(program, files, Server):
     alone, was heard steadily (the track's balance at its left end leaves
     that channel to the reference)."""
     reference_hz = REFERENCE_HZ[0]
-    reference_path = f"{files}/reference-{reference_hz}-right.wav"
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", reference_path, "synth", "10", "sine",
-                    str(reference_hz), "vol", str(REFERENCE_VOLUME), "remix", "0", "1"], check=True)
+    right = os.path.join(files, "right")
+    os.makedirs(right, exist_ok=True)
+    tone(f"{right}/reference-{reference_hz}.wav", reference_hz, 10, volume=REFERENCE_VOLUME, right_only=True)
     with Server() as server:
         recorder = Recorder(server)
         start = recorder.frames()
-        reference = subprocess.Popen(["paplay", reference_path], env=server.env(),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        reference = reference_client(server, right, reference_hz)
         await_(lambda: max(tone_levels(recorder.samples(start)[1][-2400:], reference_hz) or [0]) > REFERENCE_VOLUME / 2,
                "the reference heard")
         panel = start_program(program, files, server)

@@ -70,10 +70,11 @@ def bound_to_test(command):
     return ["setpriv", "--pdeathsig", "KILL", "--", *command]
 
 
-def tone(path, hz, seconds, volume=0.5):
-    """A stereo 16-bit sine at 44.1 kHz, at half of full scale unless said, written by sox."""
+def tone(path, hz, seconds, volume=0.5, right_only=False):
+    """A stereo 16-bit sine at 44.1 kHz, at half of full scale unless said,
+    written by sox; right_only, with the left channel silent."""
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", str(seconds), "sine", str(hz),
-                    "vol", str(volume)], check=True)
+                    "vol", str(volume), *(["remix", "0", "1"] if right_only else [])], check=True)
 
 
 class SoundServer:
