@@ -13,7 +13,8 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/res_embed.S PROPERTIES OBJECT_DE
 # The program's start: the entry, what runs it on a view, and the resources;
 # the tests' observed program starts the same way.
 set(SOLVANE_START ${SOLVANE_ENTRY} ${CMAKE_SOURCE_DIR}/platform/program.cpp ${CMAKE_BINARY_DIR}/res_embed.S)
-add_executable(solvane platform/main.cpp ${SOLVANE_START})
+# The level bars' words for screen readers are the Linux program's alone.
+add_executable(solvane platform/main.cpp panel/level_words.cpp ${SOLVANE_START})
 target_link_libraries(solvane PRIVATE solvane_system win32_fltk win32_media win32_access)
 
 include(cmake/install.cmake)

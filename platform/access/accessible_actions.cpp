@@ -1,6 +1,7 @@
 // What a screen reader does to a window beyond reading it: where it is drawn
 // and the focus put on it, a button's click, a spinner's steps, a bar's value.
 #include "access/accessible_parts.h"
+#include "access/bar_words.h"
 
 #include <cctype>
 #include <cmath>
@@ -121,12 +122,16 @@ const gchar *SpinActionName(AtkAction *, gint index)
 
 // --- a bar's value: its position, moved as the keys move it -----------------
 
+BarWords barWords;
+
 void ValueAndText(AtkValue *value, gdouble *current, gchar **text)
 {
     HWND bar = Live(value);
     *current = bar != nullptr ? bar->scrollPos : 0;
-    if (text != nullptr)
-        *text = nullptr;
+    if (text != nullptr) {
+        std::string words = ValueWords(bar);
+        *text = words.empty() ? nullptr : g_strdup(words.c_str());
+    }
 }
 
 AtkRange *Range(AtkValue *value)
@@ -153,6 +158,11 @@ void SetValue(AtkValue *value, gdouble wanted)
 }
 
 } // namespace
+
+std::string ValueWords(HWND bar)
+{
+    return bar != nullptr && barWords != nullptr ? barWords(bar->id, bar->scrollPos) : "";
+}
 
 void InitComponent(AtkComponentIface *iface)
 {
@@ -185,3 +195,8 @@ void InitValue(AtkValueIface *iface)
 }
 
 } // namespace accessible
+
+void SpeakBarsAs(BarWords words)
+{
+    accessible::barWords = words;
+}

@@ -185,6 +185,20 @@ AtkStateSet *RefStateSet(AtkObject *object)
     return set;
 }
 
+// A bar's value in words is also its "valuetext" attribute, which is where
+// Orca looks for it (as for a web page's slider).
+AtkAttributeSet *GetAttributes(AtkObject *object)
+{
+    HWND window = Live(object);
+    std::string words = window != nullptr && window->kind == WindowKind::ScrollBar ? ValueWords(window) : "";
+    if (words.empty())
+        return nullptr;
+    auto *attribute = g_new(AtkAttribute, 1);
+    attribute->name = g_strdup("valuetext");
+    attribute->value = g_strdup(words.c_str());
+    return g_slist_prepend(nullptr, attribute);
+}
+
 // --- the window interface: dialogs and boxes, whose activation is reported
 
 void InitWindow(AtkWindowIface *)
@@ -221,6 +235,7 @@ static void solvane_accessible_class_init(SolvaneAccessibleClass *klass)
     object->ref_child = RefChild;
     object->get_index_in_parent = IndexInParent;
     object->ref_state_set = RefStateSet;
+    object->get_attributes = GetAttributes;
     G_OBJECT_CLASS(klass)->finalize = solvane_accessible_finalize;
 }
 

@@ -7,6 +7,7 @@
 #include <atk/atk.h>
 
 #include <functional>
+#include <string>
 
 #include "user/view.h"
 #include "user/window.h"
@@ -41,6 +42,9 @@ void AsInput(const std::function<void(ViewInput &)> &deliver);
 // been answered, as a click's would: it may open a box, whose loop must not
 // hold the call.
 void Later(AtkObject *object, void (*act)(AtkObject *object));
+
+// A bar's value in the program's words; empty where it gave none.
+std::string ValueWords(HWND bar);
 
 // The interfaces, for the types that add them.
 void InitComponent(AtkComponentIface *iface);
