@@ -4,8 +4,10 @@
 
 #include "access/accessibility.h"
 #include "access/accessible_view.h"
+#include "access/bar_words.h"
 #include "fltk/fltk_view.h"
 #include "fltk/main_context.h"
+#include "panel/level_words.h"
 #include "program.h"
 #include "user/dialog_manager.h"
 
@@ -17,7 +19,8 @@ int main()
     }
     FltkView view(DialogInput());
     AccessibleView accessible(view, DialogInput());
-    if (!ServeScreenReaders(accessible.Root()))
+    SpeakBarsAs(LevelWords);
+    if (!ServeScreenReaders(accessible.Root(), [&accessible] { accessible.Announce(); }))
         return RunProgram(view);
     RunMainContextInFltk();
     return RunProgram(accessible);

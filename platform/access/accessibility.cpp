@@ -11,6 +11,7 @@
 namespace {
 
 AtkObject *programRoot;
+std::function<void()> bridgeStarted;
 
 AtkObject *Root()
 {
@@ -52,6 +53,7 @@ void StartBridge()
     util->get_toolkit_version = ToolkitVersion;
     g_set_prgname("solvane");
     atk_bridge_adaptor_init(nullptr, nullptr);
+    bridgeStarted();
 }
 
 bool IsEnabledIn(GVariant *properties)
@@ -99,12 +101,13 @@ void Connected(GObject *, GAsyncResult *result, gpointer)
 
 } // namespace
 
-bool ServeScreenReaders(AtkObject *root)
+bool ServeScreenReaders(AtkObject *root, std::function<void()> started)
 {
     const char *off = std::getenv("NO_AT_BRIDGE");
     if ((off != nullptr && std::string(off) == "1") || !SessionBusNamed())
         return false;
     programRoot = root;
+    bridgeStarted = std::move(started);
     // Asked without waiting, so that the panel shows as soon as ever: the
     // answer comes on the main context, and the bridge starts then.
     g_bus_get(G_BUS_TYPE_SESSION, nullptr, Connected, nullptr);

@@ -4,6 +4,8 @@
 
 #include <atk/atk.h>
 
+#include <functional>
+
 // Puts the program, root, on the accessibility bus through ATK's bridge
 // when the desktop asks programs to speak to screen readers (the session
 // bus's accessibility service says it is on, as a screen reader sets it):
@@ -11,6 +13,8 @@
 // False, at once and silently, where there is no session bus: nothing was
 // started. Otherwise the question, the bridge and the wait for the switch run
 // on GLib's default main context, which the caller runs on the UI thread.
-bool ServeScreenReaders(AtkObject *root);
+// started runs once the bridge has started: the program may have taken the
+// keyboard before, with no one to tell.
+bool ServeScreenReaders(AtkObject *root, std::function<void()> started);
 
 #endif

@@ -78,6 +78,41 @@ gchar *TextAtOffset(AtkText *text, gint offset, AtkTextBoundary boundary, gint *
     return StringAt(text, offset, granularity, start, end);
 }
 
+// --- how the text is shown -------------------------------------------------
+
+// A field's text is shown in one font and colour: a single run over the
+// whole text, with nothing beyond the defaults. A screen reader splits the
+// line it speaks by these runs; an empty run leaves it nothing to say.
+AtkAttributeSet *RunAttributes(AtkText *text, gint offset, gint *start, gint *end)
+{
+    (void)offset;
+    *start = 0;
+    *end = CharacterCount(text);
+    return nullptr;
+}
+
+AtkAttributeSet *WithAttribute(AtkAttributeSet *set, AtkTextAttribute attribute, const gchar *value)
+{
+    auto *pair = g_new(AtkAttribute, 1);
+    pair->name = g_strdup(atk_text_attribute_get_name(attribute));
+    pair->value = g_strdup(value);
+    return g_slist_prepend(set, pair);
+}
+
+AtkAttributeSet *DefaultAttributes(AtkText *text)
+{
+    HWND window = Live(text);
+    AtkAttributeSet *set = nullptr;
+    set = WithAttribute(set, ATK_TEXT_ATTR_EDITABLE, window != nullptr && window->enabled ? "true" : "false");
+    set = WithAttribute(set, ATK_TEXT_ATTR_INVISIBLE, "false");
+    set = WithAttribute(set, ATK_TEXT_ATTR_DIRECTION, "ltr");
+    set = WithAttribute(set, ATK_TEXT_ATTR_JUSTIFICATION, "left");
+    set = WithAttribute(set, ATK_TEXT_ATTR_WRAP_MODE, "none");
+    return set;
+}
+
+// --- the caret and the selection ---------------------------------------------
+
 gint CaretOffset(AtkText *text)
 {
     HWND window = Live(text);
@@ -185,6 +220,8 @@ void InitText(AtkTextIface *iface)
     iface->get_character_at_offset = CharacterAt;
     iface->get_string_at_offset = StringAt;
     iface->get_text_at_offset = TextAtOffset;
+    iface->get_run_attributes = RunAttributes;
+    iface->get_default_attributes = DefaultAttributes;
     iface->get_caret_offset = CaretOffset;
     iface->set_caret_offset = SetCaret;
     iface->get_n_selections = SelectionCount;

@@ -32,11 +32,16 @@ void AccessibleView::Build(HWND dialog)
         g_object_unref(child);
         shown_[control.get()] = {child, control->text, control->caret, control->anchor};
     }
+    // Every label says what it names. A control says what labels it only when
+    // that one label is its whole name: screen readers join a control's
+    // labels in no fixed order (Orca 43 gathers them in a set), and speak a
+    // label beside a name that holds more than it.
     for (auto &control : dialog->children) {
-        for (HWND label : NamingLabels(control.get())) {
+        std::vector<HWND> labels = NamingLabels(control.get());
+        for (HWND label : labels)
             atk_object_add_relationship(ObjectOf(label), ATK_RELATION_LABEL_FOR, ObjectOf(control.get()));
-            atk_object_add_relationship(ObjectOf(control.get()), ATK_RELATION_LABELLED_BY, ObjectOf(label));
-        }
+        if (labels.size() == 1 && ControlName(control.get()) == WithoutMarks(labels[0]->text))
+            atk_object_add_relationship(ObjectOf(control.get()), ATK_RELATION_LABELLED_BY, ObjectOf(labels[0]));
     }
 }
 
@@ -171,6 +176,11 @@ void AccessibleView::CaretMoved(HWND window, Shown &shown)
     bool caretMoved = shown.caret != window->caret;
     shown.caret = window->caret;
     shown.anchor = window->anchor;
+    // A field given the focus by the keyboard has its text selected first:
+    // told before the focus, a screen reader would speak the text on its own
+    // and again with the field. A field's caret is read when it takes focus.
+    if (shown.object != focused_)
+        return;
     if (caretMoved)
         g_signal_emit_by_name(shown.object, "text-caret-moved", window->caret);
     if (selectionChanged)
@@ -184,6 +194,16 @@ void AccessibleView::FocusMoved(AtkObject *to)
     focused_ = to;
     if (to != nullptr)
         atk_object_notify_state_change(to, ATK_STATE_FOCUSED, TRUE);
+}
+
+void AccessibleView::Announce()
+{
+    if (holder_ == nullptr)
+        return;
+    atk_object_notify_state_change(holder_, ATK_STATE_ACTIVE, TRUE);
+    g_signal_emit_by_name(holder_, "activate");
+    if (focused_ != nullptr)
+        atk_object_notify_state_change(focused_, ATK_STATE_FOCUSED, TRUE);
 }
 
 void AccessibleView::UpdateHolder()

@@ -20,6 +20,9 @@ public:
 
     // The program's object: the root of what a screen reader finds.
     AtkObject *Root() const { return root_; }
+    // Tells a screen reader that began to listen after the panel took the
+    // keyboard which window holds it and where its focus is.
+    void Announce();
 
     void Build(HWND dialog) override;
     void Show(HWND dialog) override;

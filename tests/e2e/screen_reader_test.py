@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from play_test import RATE, Capture, Panel, check  # noqa: E402
 from sound_server import tone  # noqa: E402
 from at_spi import act, await_, switch  # noqa: E402
+from orca import Orca  # noqa: E402
 
 # Every control in template order: its role, its name and the states it
 # starts with beyond enabled, sensitive, visible and showing (Stop is
@@ -53,6 +54,12 @@ def states(accessible):
 
 def children(accessible):
     return [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
+
+
+def related(accessible, relation_type):
+    """The names of the objects accessible is related to by relation_type."""
+    return {target.name for relation in accessible.getRelationSet() if relation.getRelationType() == relation_type
+            for target in [relation.getTarget(i) for i in range(relation.getNTargets())]}
 
 
 def program():
@@ -117,10 +124,17 @@ def tree(panel, files):
         got = states(accessible) - {"focused"} if "focused" not in extra else states(accessible)
         check(got == expected, f"{role} {name!r}: states {sorted(got)}, expected {sorted(expected)}")
 
+    # A label says what it names; a control names the label that is its
+    # whole name, and no labels where its name joins several (a screen
+    # reader would join them in an order of its own).
     volume2 = reader.control("slider", "Volume 2")
-    labels = {t.name for r in volume2.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
-              for t in [r.getTarget(i) for i in range(r.getNTargets())]}
-    check(labels == {"Volume", "2"}, f"Volume 2 is labelled by its column's and its track's labels ({labels})")
+    for label, named in (("Volume", "Volume 1"), ("Volume", "Volume 2"), ("2", "Volume 2"), ("2", "2")):
+        check(named in related(reader.control("label", label), pyatspi.RELATION_LABEL_FOR),
+              f"the label {label} is a label for {named}")
+    for control, labels in ((volume2, set()), (reader.control("entry", "2"), {"2"}),
+                            (reader.control("push button", "参照 2"), set())):
+        got = related(control, pyatspi.RELATION_LABELLED_BY)
+        check(got == labels, f"{control.name} is labelled by {labels or 'no label'} ({got})")
     value = volume2.queryValue()
     check((value.minimumValue, value.maximumValue, value.currentValue, value.minimumIncrement) == (-8, 0, 0, 1),
           "a volume bar's range -8 to 0, at 0, in steps of 1")
@@ -269,13 +283,68 @@ def unused(program_path, files):
             check(printed == "", f"{what}: the program printed nothing ({printed!r})")
 
 
+# A walk through the whole panel with the keyboard, as a user of Orca walks
+# it, and what Orca says for each step: a field with its text, a bar's value
+# in words (down to the volume's left end), a box's message and its button.
+MISSING = "/nope.wav"
+WALK = [
+    ("Tab", ["参照 1 push button."]),
+    ("shift+Tab", [f"1 entry {MISSING} selected."]),
+    ("alt+2", ["2 entry."]),
+    ("alt+d", ["Delay (sec) 2 entry."]),
+    ("Tab", ["Delay (sec) 3 entry."]),
+    ("alt+v", ["Volume 1 horizontal slider 0 dB."]),
+    ("Left", ["-6 dB"]),
+    ("Prior", ["-24 dB"]),
+    ("Prior", ["-42 dB"]),
+    ("Prior", ["-48 dB"]),
+    ("alt+b", ["Balance 1 horizontal slider centre."]),
+    ("Left", ["right -10 dB"]),
+    ("Prior", ["right -40 dB"]),
+    ("Next", ["right -10 dB"]),
+    ("Next", ["left -20 dB"]),
+    ("Tab", ["Balance 2 horizontal slider centre."]),
+    ("alt+r", ["Rate(%) 1 entry 100 selected."]),
+    ("alt+l", ["Loop check box checked."]),
+    ("shift+Tab", ["再生(P) push button."]),
+    ("space", ["alert オブジェクトまたは名前が見つからなかった。", "OK push button."]),
+    ("Return", ["SOLVANE dialog.", "再生(P) push button."]),
+    ("alt+l", ["Loop check box not checked."]),
+]
+
+
+def spoken(program_path, files):
+    """What Orca says, step by step, for the walk: exactly the table's
+    words, nothing said twice for one step."""
+    switch(True)
+    orca = Orca()
+    panel = Panel(program_path, files)
+    try:
+        opening = orca.await_spoken(2, "Orca to speak the panel as it opens")
+        check(opening == ["SOLVANE dialog.", "1 entry."], f"the panel and its focus spoken as it opens: {opening}")
+        panel.type(MISSING)
+        heard = []
+        for key, expected in WALK:
+            before = len(orca.spoken())
+            panel.keys(key)
+            heard.append((key, orca.await_spoken(before + len(expected), f"Orca to speak after {key}")[before:]))
+        wrong = [(key, said, expected) for (key, said), (_, expected) in zip(heard, WALK) if said != expected]
+        check(not wrong, "Orca said what the table says at each step; where it did not (key, said, expected): " +
+              "; ".join(map(str, wrong)))
+        panel.close()
+    finally:
+        if panel.process.poll() is None:
+            panel.process.kill()
+        orca.close()
+
+
 SCENARIOS = {"tree": tree, "focus": focus, "heard": heard}
 
 
 def main(program_path, scenario):
     files = tempfile.mkdtemp(prefix="solvane-reader-")
-    if scenario == "unused":
-        unused(program_path, files)
+    if scenario in ("unused", "spoken"):
+        {"unused": unused, "spoken": spoken}[scenario](program_path, files)
     else:
         switch(True)
         panel = Panel(program_path, files)
