@@ -11,7 +11,28 @@
 namespace {
 
 AtkObject *programRoot;
-std::function<void()> bridgeStarted;
+std::function<void()> listening;
+guint (*addListener)(GSignalEmissionHook listener, const gchar *eventType);
+guint listeningToldSource;
+
+gboolean TellListening(gpointer)
+{
+    listeningToldSource = 0;
+    listening();
+    return G_SOURCE_REMOVE;
+}
+
+// The bridge hooks the program's ATK signals only once a screen reader has
+// asked for events (and again after the last one left and another came):
+// what the program reported before went to no one. Once the hooks are all
+// in, the program says again where the keyboard is.
+guint AddListener(GSignalEmissionHook listener, const gchar *eventType)
+{
+    guint id = addListener(listener, eventType);
+    if (listeningToldSource == 0)
+        listeningToldSource = g_idle_add(TellListening, nullptr);
+    return id;
+}
 
 AtkObject *Root()
 {
@@ -51,9 +72,10 @@ void StartBridge()
     util->get_root = Root;
     util->get_toolkit_name = ToolkitName;
     util->get_toolkit_version = ToolkitVersion;
+    addListener = util->add_global_event_listener;
+    util->add_global_event_listener = AddListener;
     g_set_prgname("solvane");
     atk_bridge_adaptor_init(nullptr, nullptr);
-    bridgeStarted();
 }
 
 bool IsEnabledIn(GVariant *properties)
@@ -101,13 +123,13 @@ void Connected(GObject *, GAsyncResult *result, gpointer)
 
 } // namespace
 
-bool ServeScreenReaders(AtkObject *root, std::function<void()> started)
+bool ServeScreenReaders(AtkObject *root, std::function<void()> heard)
 {
     const char *off = std::getenv("NO_AT_BRIDGE");
     if ((off != nullptr && std::string(off) == "1") || !SessionBusNamed())
         return false;
     programRoot = root;
-    bridgeStarted = std::move(started);
+    listening = std::move(heard);
     // Asked without waiting, so that the panel shows as soon as ever: the
     // answer comes on the main context, and the bridge starts then.
     g_bus_get(G_BUS_TYPE_SESSION, nullptr, Connected, nullptr);

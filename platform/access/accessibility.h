@@ -13,8 +13,8 @@
 // False, at once and silently, where there is no session bus: nothing was
 // started. Otherwise the question, the bridge and the wait for the switch run
 // on GLib's default main context, which the caller runs on the UI thread.
-// started runs once the bridge has started: the program may have taken the
-// keyboard before, with no one to tell.
-bool ServeScreenReaders(AtkObject *root, std::function<void()> started);
+// heard runs each time a screen reader begins to hear the program's events:
+// the program may have taken the keyboard before, with no one to tell.
+bool ServeScreenReaders(AtkObject *root, std::function<void()> heard);
 
 #endif

@@ -20,7 +20,7 @@ public:
 
     // The program's object: the root of what a screen reader finds.
     AtkObject *Root() const { return root_; }
-    // Tells a screen reader that began to listen after the panel took the
+    // Tells a screen reader that began to listen after a window took the
     // keyboard which window holds it and where its focus is.
     void Announce();
 
