@@ -3,6 +3,7 @@
 #include "media/audio_output.h"
 #include "media/channel_gains.h"
 #include "media/debug.h"
+#include "media/segment_trim.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ void RenderedFile::AudioStreamAdded(GstPad *pad)
     // After a Stop the decoder offers its stream again: it goes back to the
     // path it had.
     if (input != nullptr && !gst_pad_is_linked(input)) {
+        TrimToSegment(pad, SilenceLeftIn(path_));
         gst_pad_link(pad, input);
         return;
     }
@@ -151,6 +153,7 @@ void RenderedFile::AudioStreamAdded(GstPad *pad)
         changed_.notify_all();
         return;
     }
+    TrimToSegment(pad, SilenceLeftIn(path_));
     gst_pad_link(pad, input);
 }
 
