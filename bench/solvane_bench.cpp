@@ -313,6 +313,18 @@ void DeviceControls(const std::string &file)
     }
 }
 
+// Plays a file on track 1 with Loop ticked, on the output the program
+// chooses, for a time: a recorder of the sound server measures the seams
+// between passes.
+void DeviceLoop(const std::string &file, double seconds)
+{
+    Panel p;
+    p.Set(IDC_FILE1, file);
+    SetChecked(p.panel, IDC_LOOP, true);
+    p.Press(IDC_PLAY);
+    p.RunFor(seconds);
+}
+
 // The reset that the end of the last track brings, timed inside the handler.
 double lastHandlerMs;
 INT_PTR CALLBACK TimedPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
@@ -378,6 +390,8 @@ int main(int argc, char **argv)
         DeviceControls(file);
     else if (mode == "device-starts")
         DeviceStarts(file);
+    else if (mode == "device-loop" && argc == 4)
+        DeviceLoop(file, std::atof(argv[3]));
     else if (mode == "reset")
         Reset(file);
     else
