@@ -2,6 +2,8 @@
 
 #include <pulse/rtclock.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "media/debug.h"
@@ -67,6 +69,7 @@ ServerConnection::~ServerConnection()
 {
     {
         LoopLock hold(loop_);
+        CutTails();
         if (spare_ != nullptr) {
             pa_stream_set_state_callback(spare_, nullptr, nullptr);
             pa_stream_disconnect(spare_);
@@ -125,6 +128,14 @@ bool ServerConnection::Connect()
             auto *connection = static_cast<ServerConnection *>(self);
             if (eol == 0 && info != nullptr)
                 connection->flat_ = (info->flags & PA_SINK_FLAT_VOLUME) != 0;
+            pa_threaded_mainloop_signal(connection->loop_, 0);
+        },
+        this));
+    Await(pa_context_get_server_info(
+        context_,
+        [](pa_context *, const pa_server_info *info, void *self) {
+            auto *connection = static_cast<ServerConnection *>(self);
+            connection->cycles_ = info != nullptr && std::strstr(info->server_name, "PipeWire") != nullptr;
             pa_threaded_mainloop_signal(connection->loop_, 0);
         },
         this));
@@ -189,4 +200,46 @@ pa_stream *ServerConnection::TakeStream()
     }
     MakeSpare();
     return taken;
+}
+
+void ServerConnection::ParkTail(pa_stream *stream)
+{
+    pa_operation *drain = pa_stream_drain(stream, OnTailPlayed, this);
+    if (drain == nullptr) { // the stream is going
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        return;
+    }
+    tails_.push_back({stream, drain});
+}
+
+void ServerConnection::OnTailPlayed(pa_stream *stream, int, void *self)
+{
+    auto &tails = static_cast<ServerConnection *>(self)->tails_;
+    auto played = std::find_if(tails.begin(), tails.end(), [stream](const Tail &t) { return t.stream == stream; });
+    if (played == tails.end())
+        return;
+    pa_operation_unref(played->drain);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    tails.erase(played);
+}
+
+pa_stream *ServerConnection::TakeTail()
+{
+    if (tails_.empty())
+        return nullptr;
+    Tail taken = tails_.back();
+    tails_.pop_back();
+    pa_operation_cancel(taken.drain);
+    pa_operation_unref(taken.drain);
+    return taken.stream;
+}
+
+void ServerConnection::CutTails()
+{
+    while (pa_stream *tail = TakeTail()) {
+        pa_stream_disconnect(tail);
+        pa_stream_unref(tail);
+    }
 }

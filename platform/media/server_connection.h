@@ -11,6 +11,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <memory>
+#include <vector>
 
 class ServerConnection {
 public:
@@ -30,11 +31,28 @@ public:
     // The default device's volume follows its loudest stream: a stream's
     // volume would raise the device's.
     bool FlatVolumes() const { return flat_; }
+    // How far ahead of what is heard the server takes a stream's sound for
+    // good: nothing on PulseAudio, which rewinds what it mixed ahead when a
+    // stream gets more; a cycle on PipeWire, which mixes a quantum at a time
+    // (up to 1024 frames at 48 kHz, its default).
+    pa_usec_t ReadAheadUs() const { return cycles_ ? 21333 : 0; }
 
     // The loop's lock held: a ready stream, corked, at unit volume, with no
     // callbacks of its own; null when the server refuses one. The next one
     // is made meanwhile.
     pa_stream *TakeStream();
+
+    // The loop's lock held, for the three below. A track's stream plays its
+    // last sound on after its graph has gone (its tail): a stream opened
+    // meanwhile takes it and goes on from that sound's last frame, so that a
+    // replay follows without a seam. A tail no one takes closes once it has
+    // played.
+    void ParkTail(pa_stream *stream);
+    // The tail parked last, with no callbacks of its own; null when none
+    // still plays.
+    pa_stream *TakeTail();
+    // Silences every tail at once.
+    void CutTails();
 
     // Waits for an operation's answer; its callback has signalled when it
     // returns. The loop's lock held.
@@ -44,11 +62,19 @@ private:
     ServerConnection();
     bool Connect();
     void MakeSpare();
+    static void OnTailPlayed(pa_stream *stream, int success, void *self);
+
+    struct Tail {
+        pa_stream *stream;
+        pa_operation *drain; // its answer closes the tail
+    };
 
     pa_threaded_mainloop *const loop_;
     pa_context *context_ = nullptr;
     pa_stream *spare_ = nullptr;
+    std::vector<Tail> tails_;
     bool flat_ = false;
+    bool cycles_ = false; // PipeWire's pulse service
     bool timedOut_ = false;
 };
 

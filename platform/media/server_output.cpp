@@ -16,6 +16,13 @@ namespace {
 const char *const stereoFloat =
     "audio/x-raw, format=(string)F32LE, layout=(string)interleaved, channels=(int)2, rate=(int)[1, 384000]";
 const size_t FRAME_BYTES = 2 * sizeof(float);
+// A track's end is reported this long before its last sound plays (more
+// where the server takes sound ahead in cycles), and that sound plays on as
+// the stream's tail: a replay (the panel's reset, the next file rendered and
+// started: 3 to 8 ms for a WAV here) is then under way when it ends, and the
+// next pass goes on from its last frame, or close after it. Short enough that
+// a panel which does not replay resets within 5 ms of its last sound.
+const pa_usec_t LEAD_US = 4000;
 
 // A track's stream on the program's connection to the server. The
 // connection's loop lock guards every member below.
@@ -36,11 +43,12 @@ public:
     // waiting while the server's buffer is full.
     GstFlowReturn Write(const float *frames, size_t count);
     // Streaming thread, at the end of the stream: waits until what was
-    // written has played. False when the sink is flushing.
+    // written has played but its tail. False when the sink is flushing.
     bool Drain();
 
     // State changes: PLAYING starts the stream once it has sound, PAUSED
-    // silences it at once.
+    // silences it at once, and every other stream's tail with it; a stream
+    // whose end was reported plays its tail on.
     void Play();
     void Pause();
     // The sink's unlock: a writer waiting for the server returns.
@@ -52,19 +60,29 @@ public:
 private:
     static void OnStreamState(pa_stream *, void *self);
     static void OnWritable(pa_stream *, size_t, void *self);
-    static void OnDrained(pa_stream *, int, void *self);
     static void OnUnderflow(pa_stream *, void *self);
     static void OnTimingUpdate(pa_stream *, void *self);
     static void OnVolumeSet(pa_context *, int, void *self);
     static void OnRateSet(pa_stream *, int, void *self);
 
     pa_threaded_mainloop *Loop() const { return connection_->Loop(); }
+    // The loop's lock held. Takes a stream of the connection: a tail still
+    // playing, which this file's sound goes on from, else a new one, corked
+    // until it has sound.
+    void Attach();
+    // The loop's lock held. Lets the stream go: parked, its tail playing on,
+    // once its end was reported; else closed.
+    void Detach();
     bool StreamReady() const { return stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY; }
     void Wait() { pa_threaded_mainloop_wait(Loop()); }
     void Cork(bool corked);
     void SendLevels();
     void StreamLost();
     GstClockTime RunningNow() const;
+    // The loop's lock held: waits on the pipeline's clock for a time, the
+    // lock released meanwhile and an unlock waited out as a preroll; false
+    // when the sink is flushing.
+    bool WaitOut(GstClockTime duration);
     // Plays frames into nothing at the pace the server would have: the
     // stream goes on silently to its end.
     GstFlowReturn PaceSilently(size_t count);
@@ -75,7 +93,8 @@ private:
     std::shared_ptr<ServerConnection> connection_;
     pa_stream *stream_ = nullptr;
     bool playing_ = false, corked_ = true, unlocked_ = false, lost_ = false;
-    bool draining_ = false, drained_ = false;
+    bool draining_ = false; // the written sound ends with its tail
+    bool ended_ = false;    // the end reported: the tail plays on past the graph
     uint32_t fileRate_ = 0;
     size_t written_ = 0; // frames since the stream was set to its file
     ChannelGains gains_{1.0f, 1.0f};
@@ -85,7 +104,7 @@ private:
     uint32_t sentRate_ = 0;
     // Requests whose answers are awaited; cancelled, with their callbacks,
     // when the stream closes.
-    pa_operation *volumeSent_ = nullptr, *rateSent_ = nullptr, *drainSent_ = nullptr;
+    pa_operation *volumeSent_ = nullptr, *rateSent_ = nullptr;
     // How much the server held at the last timing update, and when: a stream
     // lost plays that much more in silence.
     pa_usec_t heldUs_ = 0;
@@ -101,15 +120,23 @@ bool ServerStream::Open()
     if (connection_ == nullptr)
         return false;
     LoopLock hold(Loop());
-    corked_ = true;
-    lost_ = false;
+    lost_ = ended_ = draining_ = false;
     written_ = 0;
     heldAt_ = GST_CLOCK_TIME_NONE;
     silentUntil_ = 0;
-    stream_ = connection_->TakeStream();
+    Attach();
+    return true;
+}
+
+void ServerStream::Attach()
+{
+    stream_ = connection_->TakeTail();
+    corked_ = stream_ == nullptr;
+    if (stream_ == nullptr)
+        stream_ = connection_->TakeStream();
     if (stream_ == nullptr) {
         StreamLost();
-        return true; // plays on silently
+        return; // plays on silently
     }
     pa_stream_set_state_callback(stream_, OnStreamState, this);
     pa_stream_set_write_callback(stream_, OnWritable, this);
@@ -121,7 +148,33 @@ bool ServerStream::Open()
     Forget(pa_stream_proplist_update(stream_, PA_UPDATE_REPLACE, properties, nullptr, nullptr));
     pa_proplist_free(properties);
     sentRate_ = pa_stream_get_sample_spec(stream_)->rate;
-    return true;
+    sentGains_ = {-1.0f, -1.0f}; // a tail's are the track's before
+    if (fileRate_ != 0)
+        SendLevels();
+}
+
+void ServerStream::Detach()
+{
+    if (stream_ != nullptr) {
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+        pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
+        if (ended_ && StreamReady() && !lost_) {
+            connection_->ParkTail(stream_);
+        } else {
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        stream_ = nullptr;
+    }
+    for (pa_operation **sent : {&volumeSent_, &rateSent_}) {
+        if (*sent != nullptr) {
+            pa_operation_cancel(*sent);
+            pa_operation_unref(*sent);
+            *sent = nullptr;
+        }
+    }
 }
 
 void ServerStream::Close()
@@ -130,22 +183,7 @@ void ServerStream::Close()
         return;
     {
         LoopLock hold(Loop());
-        if (stream_ != nullptr) {
-            pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            pa_stream_set_write_callback(stream_, nullptr, nullptr);
-            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-            pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-            stream_ = nullptr;
-        }
-        for (pa_operation **sent : {&volumeSent_, &rateSent_, &drainSent_}) {
-            if (*sent != nullptr) {
-                pa_operation_cancel(*sent);
-                pa_operation_unref(*sent);
-                *sent = nullptr;
-            }
-        }
+        Detach();
     }
     connection_ = nullptr;
 }
@@ -206,15 +244,6 @@ void ServerStream::OnWritable(pa_stream *, size_t, void *self)
     pa_threaded_mainloop_signal(static_cast<ServerStream *>(self)->Loop(), 0);
 }
 
-void ServerStream::OnDrained(pa_stream *, int, void *self)
-{
-    auto *output = static_cast<ServerStream *>(self);
-    pa_operation_unref(output->drainSent_);
-    output->drainSent_ = nullptr;
-    output->drained_ = true;
-    pa_threaded_mainloop_signal(output->Loop(), 0);
-}
-
 void ServerStream::OnUnderflow(pa_stream *, void *self)
 {
     auto *output = static_cast<ServerStream *>(self);
@@ -233,6 +262,8 @@ void ServerStream::OnTimingUpdate(pa_stream *stream, void *self)
 GstFlowReturn ServerStream::Write(const float *frames, size_t count)
 {
     pa_threaded_mainloop_lock(Loop());
+    if (stream_ == nullptr && !lost_)
+        Attach(); // played again after its tail was let go
     while (count > 0) {
         if (unlocked_) {
             pa_threaded_mainloop_unlock(Loop());
@@ -266,6 +297,7 @@ GstFlowReturn ServerStream::Write(const float *frames, size_t count)
             continue;
         }
         written_ += now;
+        ended_ = draining_ = false;
         frames += 2 * now;
         count -= now;
         if (playing_ && corked_)
@@ -317,31 +349,59 @@ GstFlowReturn ServerStream::PaceSilently(size_t count)
 bool ServerStream::Drain()
 {
     pa_threaded_mainloop_lock(Loop());
-    drained_ = draining_ = false;
-    while (!drained_) {
+    if (lost_ || !StreamReady() || written_ == 0) {
+        pa_threaded_mainloop_unlock(Loop());
+        return PaceSilently(0) == GST_FLOW_OK;
+    }
+    // A file shorter than what starts a stream starts it now.
+    if (corked_)
+        Cork(false);
+    Forget(pa_stream_trigger(stream_, nullptr, nullptr));
+    draining_ = true;
+    // How long the sound has to play, from timing taken now: interpolated
+    // later, it stops where the server has taken all of a stream's sound.
+    auto answered = [](pa_stream *, int, void *loop) {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+    };
+    connection_->Await(pa_stream_update_timing_info(stream_, answered, Loop()));
+    pa_usec_t left = 0, lead = LEAD_US + connection_->ReadAheadUs();
+    int negative = 0;
+    GstClockTime wait = 0;
+    if (pa_stream_get_latency(stream_, &left, &negative) == 0 && !negative && left > lead)
+        wait = (left - lead) * GST_USECOND;
+    ended_ = WaitOut(wait);
+    pa_threaded_mainloop_unlock(Loop());
+    return ended_;
+}
+
+bool ServerStream::WaitOut(GstClockTime duration)
+{
+    GstClock *clock = gst_element_get_clock(GST_ELEMENT(sink_));
+    if (clock == nullptr)
+        return true; // not playing: nothing to wait by
+    GstClockTime due = gst_clock_get_time(clock) + duration;
+    bool played = true;
+    for (;;) {
         if (unlocked_) {
             pa_threaded_mainloop_unlock(Loop());
-            if (gst_base_sink_wait_preroll(sink_) != GST_FLOW_OK)
-                return false;
+            played = gst_base_sink_wait_preroll(sink_) == GST_FLOW_OK;
             pa_threaded_mainloop_lock(Loop());
+            if (!played)
+                break;
             continue;
         }
-        if (lost_ || !StreamReady() || written_ == 0) {
-            pa_threaded_mainloop_unlock(Loop());
-            return PaceSilently(0) == GST_FLOW_OK;
-        }
-        if (!draining_) {
-            if (corked_)
-                Cork(false); // a file shorter than what starts a stream
-            drainSent_ = pa_stream_drain(stream_, OnDrained, this);
-            draining_ = true;
-            if (drainSent_ == nullptr)
-                break; // the stream is going; its state says so
-        }
-        Wait();
+        GstClockID wait = gst_clock_new_single_shot_id(clock, due);
+        pacing_ = wait;
+        pa_threaded_mainloop_unlock(Loop());
+        GstClockReturn waited = gst_clock_id_wait(wait, nullptr);
+        pa_threaded_mainloop_lock(Loop());
+        pacing_ = nullptr;
+        gst_clock_id_unref(wait);
+        if (waited != GST_CLOCK_UNSCHEDULED)
+            break;
     }
-    pa_threaded_mainloop_unlock(Loop());
-    return true;
+    gst_object_unref(clock);
+    return played;
 }
 
 void ServerStream::Cork(bool corked)
@@ -354,6 +414,8 @@ void ServerStream::Play()
 {
     LoopLock hold(Loop());
     playing_ = true;
+    if (stream_ == nullptr && !lost_)
+        Attach(); // played again after its tail was let go
     if (StreamReady() && corked_ && written_ > 0)
         Cork(false);
 }
@@ -362,6 +424,13 @@ void ServerStream::Pause()
 {
     LoopLock hold(Loop());
     playing_ = false;
+    if (ended_) {
+        // At once, not when the graph is torn down later: the next pass may
+        // be rendered before that.
+        Detach();
+        return;
+    }
+    connection_->CutTails(); // a Stop: the last pass's sound goes too
     if (!StreamReady() || corked_)
         return;
     Cork(true);
