@@ -12,6 +12,14 @@ namespace {
 
 // The longest a server may take to answer a new client.
 const pa_usec_t CONNECT_TIMEOUT_US = 2000000;
+// A track's end is reported at least this long before its last sound plays,
+// and a replay's time lately a little more; where the server mixes in cycles
+// (PipeWire, a quantum at a time: up to 1024 frames at 48 kHz by default), a
+// cycle more, as it takes sound that far ahead. A stream that takes a tail
+// longer after an end than a replay takes is a track started after its delay.
+const pa_usec_t LEAD_US = 4000, REPLAY_MARGIN_US = 2000, LONGEST_REPLAY_US = 20000, CYCLE_US = 21333;
+// How long a tail that has played waits to be taken before it closes.
+const pa_usec_t TAIL_LINGER_US = 50000;
 // What the server holds of a stream: long enough that a busy machine does not
 // empty it. The levels and rate are applied after it, so its length costs no
 // control anything.
@@ -210,36 +218,81 @@ void ServerConnection::ParkTail(pa_stream *stream)
         pa_stream_unref(stream);
         return;
     }
-    tails_.push_back({stream, drain});
+    tails_.push_back({stream, drain, nullptr});
 }
 
 void ServerConnection::OnTailPlayed(pa_stream *stream, int, void *self)
 {
-    auto &tails = static_cast<ServerConnection *>(self)->tails_;
-    auto played = std::find_if(tails.begin(), tails.end(), [stream](const Tail &t) { return t.stream == stream; });
-    if (played == tails.end())
-        return;
-    pa_operation_unref(played->drain);
+    auto *connection = static_cast<ServerConnection *>(self);
+    for (Tail &tail : connection->tails_) {
+        if (tail.stream == stream) {
+            pa_operation_unref(tail.drain);
+            tail.drain = nullptr;
+            tail.expiry = pa_context_rttime_new(connection->context_, pa_rtclock_now() + TAIL_LINGER_US,
+                                                OnTailExpired, connection);
+        }
+    }
+}
+
+void ServerConnection::OnTailExpired(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *self)
+{
+    auto *connection = static_cast<ServerConnection *>(self);
+    for (size_t i = 0; i < connection->tails_.size(); i++) {
+        if (connection->tails_[i].expiry == event) {
+            connection->CloseTail(i);
+            return;
+        }
+    }
+}
+
+// Lets go of a tail's pending answer and timer; closes its stream unless
+// taken.
+pa_stream *ServerConnection::Untrack(size_t index)
+{
+    Tail tail = tails_[index];
+    tails_.erase(tails_.begin() + (long)index);
+    if (tail.drain != nullptr) {
+        pa_operation_cancel(tail.drain);
+        pa_operation_unref(tail.drain);
+    }
+    if (tail.expiry != nullptr)
+        pa_threaded_mainloop_get_api(loop_)->time_free(tail.expiry);
+    return tail.stream;
+}
+
+void ServerConnection::CloseTail(size_t index)
+{
+    pa_stream *stream = Untrack(index);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
-    tails.erase(played);
 }
 
 pa_stream *ServerConnection::TakeTail()
 {
-    if (tails_.empty())
-        return nullptr;
-    Tail taken = tails_.back();
-    tails_.pop_back();
-    pa_operation_cancel(taken.drain);
-    pa_operation_unref(taken.drain);
-    return taken.stream;
+    return tails_.empty() ? nullptr : Untrack(tails_.size() - 1);
 }
 
 void ServerConnection::CutTails()
 {
-    while (pa_stream *tail = TakeTail()) {
-        pa_stream_disconnect(tail);
-        pa_stream_unref(tail);
-    }
+    while (!tails_.empty())
+        CloseTail(tails_.size() - 1);
+}
+
+pa_usec_t ServerConnection::LeadUs() const
+{
+    pa_usec_t replay = *std::max_element(replaysUs_.begin(), replaysUs_.end());
+    return std::max(LEAD_US, replay + REPLAY_MARGIN_US) + (cycles_ ? CYCLE_US : 0);
+}
+
+void ServerConnection::EndReported()
+{
+    endReportedAt_ = pa_rtclock_now();
+}
+
+void ServerConnection::Replayed()
+{
+    pa_usec_t replay = pa_rtclock_now() - endReportedAt_;
+    if (endReportedAt_ != 0 && replay <= LONGEST_REPLAY_US)
+        replaysUs_[replays_++ % replaysUs_.size()] = replay;
+    endReportedAt_ = 0; // a stream opened later is a later track's
 }

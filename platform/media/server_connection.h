@@ -10,6 +10,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -31,28 +32,32 @@ public:
     // The default device's volume follows its loudest stream: a stream's
     // volume would raise the device's.
     bool FlatVolumes() const { return flat_; }
-    // How far ahead of what is heard the server takes a stream's sound for
-    // good: nothing on PulseAudio, which rewinds what it mixed ahead when a
-    // stream gets more; a cycle on PipeWire, which mixes a quantum at a time
-    // (up to 1024 frames at 48 kHz, its default).
-    pa_usec_t ReadAheadUs() const { return cycles_ ? 21333 : 0; }
 
     // The loop's lock held: a ready stream, corked, at unit volume, with no
     // callbacks of its own; null when the server refuses one. The next one
     // is made meanwhile.
     pa_stream *TakeStream();
 
-    // The loop's lock held, for the three below. A track's stream plays its
+    // The loop's lock held, for the six below. A track's stream plays its
     // last sound on after its graph has gone (its tail): a stream opened
     // meanwhile takes it and goes on from that sound's last frame, so that a
-    // replay follows without a seam. A tail no one takes closes once it has
-    // played.
+    // replay follows without a seam. A tail no one takes closes a moment
+    // after it has played: a replay that comes that late still takes it.
     void ParkTail(pa_stream *stream);
-    // The tail parked last, with no callbacks of its own; null when none
-    // still plays.
+    // The tail parked last, with no callbacks of its own; null when there is
+    // none.
     pa_stream *TakeTail();
     // Silences every tail at once.
     void CutTails();
+    // How long before its last sound plays a track's end is reported: the
+    // longest of the last eight replays (a reset, the next file rendered and
+    // started) and a little more, at least 4 ms, plus what the server takes
+    // ahead. A panel that does not replay resets that early.
+    pa_usec_t LeadUs() const;
+    // A track's end is reported now; a stream that took a tail has its first
+    // sound written now.
+    void EndReported();
+    void Replayed();
 
     // Waits for an operation's answer; its callback has signalled when it
     // returns. The loop's lock held.
@@ -63,18 +68,27 @@ private:
     bool Connect();
     void MakeSpare();
     static void OnTailPlayed(pa_stream *stream, int success, void *self);
+    static void OnTailExpired(pa_mainloop_api *, pa_time_event *event, const struct timeval *, void *self);
+    pa_stream *Untrack(size_t index);
+    void CloseTail(size_t index);
 
     struct Tail {
         pa_stream *stream;
-        pa_operation *drain; // its answer closes the tail
+        pa_operation *drain;   // until it has played
+        pa_time_event *expiry; // then, until it closes
     };
 
     pa_threaded_mainloop *const loop_;
     pa_context *context_ = nullptr;
     pa_stream *spare_ = nullptr;
     std::vector<Tail> tails_;
+    pa_usec_t endReportedAt_ = 0;
+    std::array<pa_usec_t, 8> replaysUs_{}; // the last ones, in turn
+    size_t replays_ = 0;
     bool flat_ = false;
-    bool cycles_ = false; // PipeWire's pulse service
+    // PipeWire's pulse service: the server takes a cycle's sound ahead for
+    // good, where PulseAudio rewinds what it mixed when a stream gets more.
+    bool cycles_ = false;
     bool timedOut_ = false;
 };
 

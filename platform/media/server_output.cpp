@@ -16,13 +16,6 @@ namespace {
 const char *const stereoFloat =
     "audio/x-raw, format=(string)F32LE, layout=(string)interleaved, channels=(int)2, rate=(int)[1, 384000]";
 const size_t FRAME_BYTES = 2 * sizeof(float);
-// A track's end is reported this long before its last sound plays (more
-// where the server takes sound ahead in cycles), and that sound plays on as
-// the stream's tail: a replay (the panel's reset, the next file rendered and
-// started: 3 to 8 ms for a WAV here) is then under way when it ends, and the
-// next pass goes on from its last frame, or close after it. Short enough that
-// a panel which does not replay resets within 5 ms of its last sound.
-const pa_usec_t LEAD_US = 4000;
 
 // A track's stream on the program's connection to the server. The
 // connection's loop lock guards every member below.
@@ -95,6 +88,7 @@ private:
     bool playing_ = false, corked_ = true, unlocked_ = false, lost_ = false;
     bool draining_ = false; // the written sound ends with its tail
     bool ended_ = false;    // the end reported: the tail plays on past the graph
+    bool adopted_ = false;  // the stream was another's tail
     uint32_t fileRate_ = 0;
     size_t written_ = 0; // frames since the stream was set to its file
     ChannelGains gains_{1.0f, 1.0f};
@@ -131,7 +125,8 @@ bool ServerStream::Open()
 void ServerStream::Attach()
 {
     stream_ = connection_->TakeTail();
-    corked_ = stream_ == nullptr;
+    adopted_ = stream_ != nullptr;
+    corked_ = !adopted_;
     if (stream_ == nullptr)
         stream_ = connection_->TakeStream();
     if (stream_ == nullptr) {
@@ -296,6 +291,8 @@ GstFlowReturn ServerStream::Write(const float *frames, size_t count)
             StreamLost();
             continue;
         }
+        if (written_ == 0 && adopted_)
+            connection_->Replayed();
         written_ += now;
         ended_ = draining_ = false;
         frames += 2 * now;
@@ -364,12 +361,14 @@ bool ServerStream::Drain()
         pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
     };
     connection_->Await(pa_stream_update_timing_info(stream_, answered, Loop()));
-    pa_usec_t left = 0, lead = LEAD_US + connection_->ReadAheadUs();
+    pa_usec_t left = 0, lead = connection_->LeadUs();
     int negative = 0;
     GstClockTime wait = 0;
     if (pa_stream_get_latency(stream_, &left, &negative) == 0 && !negative && left > lead)
         wait = (left - lead) * GST_USECOND;
     ended_ = WaitOut(wait);
+    if (ended_)
+        connection_->EndReported();
     pa_threaded_mainloop_unlock(Loop());
     return ended_;
 }
