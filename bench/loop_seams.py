@@ -72,7 +72,7 @@ def files(folder):
 def show(values):
     if not values:
         return "no gap"
-    return f"{statistics.median(values):.1f} (worst {max(values):.1f}, {len(values)} gaps)"
+    return f"{len(values)} gaps, {statistics.median(values):.1f} ms median, worst {max(values):.1f}"
 
 
 def main(build, output):
@@ -91,7 +91,8 @@ def main(build, output):
                   f"on track 1 with Loop ticked, and `mpv --loop-file=inf` on the same file, each for {SECONDS} s "
                   "through a private server with a null sink, its monitor recorded with `parec` at 48 kHz. A gap is "
                   "a run of 5 or more samples 40 dB below the tone between the first sound and the last (runs closer "
-                  "than 5 ms are one gap); each cell is the median gap in ms with the worst.\n\n")
+                  "than 5 ms are one gap). A run holds 20 seams; each cell gives how many had a gap, and those gaps' "
+                  "median and worst.\n\n")
         out.write("| file | server | SOLVANE | mpv |\n|---|---|---|---|\n")
         out.write("\n".join(rows) + "\n")
     print(open(output).read())

@@ -129,20 +129,30 @@ def levels_and_delays(program, files, Server):
 
 
 def loop(program, files, Server):
-    """Loop plays a short track again and again through the server."""
+    """Loop plays a short track again and again through the server, each
+    pass going on in the stream of the pass before: the server is asked for
+    no stream after the first pass's."""
     with Server() as server:
         recorder = Recorder(server)
         panel = start_program(program, files, server)
         panel.field(["alt+1"], f"{files}/short.wav")
         start = recorder.frames()
-        panel.keys("alt+l", "alt+p")
-        # 0.3 s a replay: three replays are 0.9 s of sound.
-        await_(lambda: len([level for level in tone_levels(recorder.samples(start)[0], 400) if level > 0.1]) > 180,
-               "three replays heard")
+        with tempfile.TemporaryFile("w+") as events:
+            watcher = subprocess.Popen(["pactl", "subscribe"], env=server.env(), stdout=events, text=True)
+            panel.keys("alt+l", "alt+p")
+            # 0.3 s a replay: the first pass and three replays are 1.2 s of sound.
+            await_(lambda: len([level for level in tone_levels(recorder.samples(start)[0], 400)
+                                if level > 0.1]) > 240, "three replays heard")
+            watcher.terminate()
+            watcher.wait()
+            events.seek(0)
+            made = re.findall(r"Event 'new' on sink-input #(\d+)", events.read())
         panel.keys("alt+l")
         panel.await_(lambda: panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
         recorder.close()
         panel.close()
+    # The first pass takes the stream made ahead and has the next one made.
+    check(len(made) <= 2, f"the replays went on in the first pass's stream (streams made: {made})")
 
 
 def pitch(program, files, Server):
