@@ -72,10 +72,10 @@ private:
     void SendLevels();
     void StreamLost();
     GstClockTime RunningNow() const;
-    // The loop's lock held: waits on the pipeline's clock for a time, the
-    // lock released meanwhile and an unlock waited out as a preroll; false
-    // when the sink is flushing.
-    bool WaitOut(GstClockTime duration);
+    // The loop's lock held: waits for a time of the pipeline's clock, the
+    // lock released meanwhile; an unlock (paused, or flushing) is waited out
+    // as a preroll, and what that returns other than OK is returned.
+    GstFlowReturn WaitUntil(GstClock *clock, GstClockTime due);
     // Plays frames into nothing at the pace the server would have: the
     // stream goes on silently to its end.
     GstFlowReturn PaceSilently(size_t count);
@@ -104,7 +104,7 @@ private:
     pa_usec_t heldUs_ = 0;
     GstClockTime heldAt_ = GST_CLOCK_TIME_NONE;
     GstClockTime silentUntil_ = 0; // running time the silent output has played to
-    GstClockID pacing_ = nullptr;  // the silent output's wait, which an unlock ends
+    GstClockID pacing_ = nullptr;  // the clock wait under way, which an unlock ends
     std::vector<float> scaled_;   // flat volumes: the frames at the track's levels
 };
 
@@ -309,36 +309,12 @@ GstFlowReturn ServerStream::PaceSilently(size_t count)
     GstClock *clock = gst_element_get_clock(GST_ELEMENT(sink_));
     if (clock == nullptr)
         return GST_FLOW_OK; // not playing: nothing to pace by
-    GstClockTime due;
-    {
-        LoopLock hold(Loop());
-        GstClockTime now = RunningNow();
-        if (GST_CLOCK_TIME_IS_VALID(now) && silentUntil_ < now)
-            silentUntil_ = now;
-        silentUntil_ += gst_util_uint64_scale_round(count, GST_SECOND, (guint64)std::max(1.0, FramesPerSecond()));
-        due = silentUntil_;
-    }
-    GstFlowReturn flow = GST_FLOW_OK;
-    for (;;) {
-        GstClockID wait = gst_clock_new_single_shot_id(clock, gst_element_get_base_time(GST_ELEMENT(sink_)) + due);
-        bool unlocked;
-        {
-            LoopLock hold(Loop());
-            unlocked = unlocked_;
-            pacing_ = unlocked ? nullptr : wait;
-        }
-        GstClockReturn waited = unlocked ? GST_CLOCK_UNSCHEDULED : gst_clock_id_wait(wait, nullptr);
-        {
-            LoopLock hold(Loop());
-            pacing_ = nullptr;
-        }
-        gst_clock_id_unref(wait);
-        if (waited != GST_CLOCK_UNSCHEDULED)
-            break;
-        flow = gst_base_sink_wait_preroll(sink_); // paused, or flushing
-        if (flow != GST_FLOW_OK)
-            break;
-    }
+    LoopLock hold(Loop());
+    GstClockTime now = RunningNow();
+    if (GST_CLOCK_TIME_IS_VALID(now) && silentUntil_ < now)
+        silentUntil_ = now;
+    silentUntil_ += gst_util_uint64_scale_round(count, GST_SECOND, (guint64)std::max(1.0, FramesPerSecond()));
+    GstFlowReturn flow = WaitUntil(clock, gst_element_get_base_time(GST_ELEMENT(sink_)) + silentUntil_);
     gst_object_unref(clock);
     return flow;
 }
@@ -366,27 +342,25 @@ bool ServerStream::Drain()
     GstClockTime wait = 0;
     if (pa_stream_get_latency(stream_, &left, &negative) == 0 && !negative && left > lead)
         wait = (left - lead) * GST_USECOND;
-    ended_ = WaitOut(wait);
+    GstClock *clock = gst_element_get_clock(GST_ELEMENT(sink_));
+    ended_ = clock == nullptr || WaitUntil(clock, gst_clock_get_time(clock) + wait) == GST_FLOW_OK;
+    if (clock != nullptr)
+        gst_object_unref(clock);
     if (ended_)
         connection_->EndReported();
     pa_threaded_mainloop_unlock(Loop());
     return ended_;
 }
 
-bool ServerStream::WaitOut(GstClockTime duration)
+GstFlowReturn ServerStream::WaitUntil(GstClock *clock, GstClockTime due)
 {
-    GstClock *clock = gst_element_get_clock(GST_ELEMENT(sink_));
-    if (clock == nullptr)
-        return true; // not playing: nothing to wait by
-    GstClockTime due = gst_clock_get_time(clock) + duration;
-    bool played = true;
     for (;;) {
         if (unlocked_) {
             pa_threaded_mainloop_unlock(Loop());
-            played = gst_base_sink_wait_preroll(sink_) == GST_FLOW_OK;
+            GstFlowReturn flow = gst_base_sink_wait_preroll(sink_); // paused, or flushing
             pa_threaded_mainloop_lock(Loop());
-            if (!played)
-                break;
+            if (flow != GST_FLOW_OK)
+                return flow;
             continue;
         }
         GstClockID wait = gst_clock_new_single_shot_id(clock, due);
@@ -397,10 +371,8 @@ bool ServerStream::WaitOut(GstClockTime duration)
         pacing_ = nullptr;
         gst_clock_id_unref(wait);
         if (waited != GST_CLOCK_UNSCHEDULED)
-            break;
+            return GST_FLOW_OK;
     }
-    gst_object_unref(clock);
-    return played;
 }
 
 void ServerStream::Cork(bool corked)
