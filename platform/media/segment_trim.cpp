@@ -44,7 +44,9 @@ GstPadProbeReturn OnEvent(Trim &trim, GstPadProbeInfo *info)
     if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
         GstCaps *caps;
         gst_event_parse_caps(event, &caps);
-        trim.formatKnown = gst_audio_info_from_caps(&trim.format, caps);
+        // A damaged file's stream may say a rate or a frame size of 0.
+        trim.formatKnown = gst_audio_info_from_caps(&trim.format, caps) && GST_AUDIO_INFO_RATE(&trim.format) > 0 &&
+                           GST_AUDIO_INFO_BPF(&trim.format) > 0;
     } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
         gst_event_copy_segment(event, &trim.segment);
         trim.segmentKnown = trim.segment.format == GST_FORMAT_TIME;
