@@ -34,7 +34,7 @@ std::optional<EncoderSilence> Mp3EncoderSilence(const unsigned char *bytes, size
 {
     if (size < 4)
         return std::nullopt;
-    const unsigned char *header = bytes;
+    const unsigned char *header = bytes; // the frame's 4-byte header
     int version = header[1] >> 3 & 3; // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
     int layer = header[1] >> 1 & 3;   // 1: layer III
     if (header[0] != 0xFF || (header[1] & 0xE0) != 0xE0 || version == 1 || layer != 1)

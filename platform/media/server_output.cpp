@@ -385,8 +385,6 @@ void ServerStream::Play()
 {
     LoopLock hold(Loop());
     playing_ = true;
-    if (stream_ == nullptr && !lost_)
-        Attach(); // played again after its tail was let go
     if (StreamReady() && corked_ && written_ > 0)
         Cork(false);
 }
