@@ -191,7 +191,7 @@ def main(build, output):
     rows.append(row("StopAll with three MP3 tracks playing (ms, 1000 cycles)", cycles["stop_ms"], [], ""))
     rows.append(row("the next PlayAll's three renders (ms, 1000 cycles)", cycles["play_renders_ms"], [], ""))
     rows.append(row("StopAll and the next renders together (ms)", both, [], "<= 20"))
-    rows.append(row("spinner release to the new pitch in the captured sound (ms)",
+    rows.append(row("spinner release to the new pitch in the captured sound, less the capture's buffer (ms)",
                     bench(build, "spinner", long_wav)["spinner_to_pitch_ms"], [], "<= 30"))
     for rate in ("100", SEMITONE_UP, "200"):
         # Taken in turns, so that a busy moment of the machine weighs on both.

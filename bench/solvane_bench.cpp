@@ -205,7 +205,9 @@ void SpinnerLatency(const std::string &file)
                 break;
             }
         }
-        Report("spinner_to_pitch_ms", (changed - released) * 1000);
+        // What the platform takes to apply it: the capture hears what it
+        // takes only after its buffer, as a device would.
+        Report("spinner_to_pitch_ms", (changed - released - (double)CAPTURE_BUFFER / GST_SECOND) * 1000);
         p.Press(IDC_STOP);
     }
 }

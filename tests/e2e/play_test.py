@@ -15,12 +15,14 @@ import os
 import subprocess
 import sys
 import tempfile
+import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sound"))
 from sound_server import await_, evidence_log, fail, tone  # noqa: E402
 
 RATE = 48000
 HEADER = 46  # bytes before a capture's samples
+CAPTURE_BUFFER = 0.2  # seconds a capture holds before they are heard
 # Buttons in the panel's client area, in pixels: x, y, width, height.
 PLAY = (0, 0, 80, 20)
 VOLUME1_LEFT_ARROW = (151 * 2 + 4, 11 * 2 + 10)
@@ -295,8 +297,9 @@ class Panel:
         return all(os.path.exists(p) for p in paths) and not (set(paths) & self.open_captures())
 
     def await_growth(self, serial, seconds, what):
-        """Waits until graph serial's capture holds `seconds` more sound time."""
-        target = Capture.frames(self.capture(serial)) + int(seconds * RATE)
+        """Waits until graph serial's capture holds `seconds` more sound time
+        that a Stop leaves: beyond its buffer, which a Stop takes away."""
+        target = Capture.frames(self.capture(serial)) + int((seconds + CAPTURE_BUFFER) * RATE)
         self.await_(lambda: Capture.frames(self.capture(serial)) >= target, what)
 
     def close(self):
@@ -361,10 +364,29 @@ def controls(start, artifacts):
     panel.close()
 
 
+def peak_tone(path, seconds):
+    """132 whole waves of 440 Hz a 0.3 s, at the capture's rate, from peak to
+    peak: the first and last frame of a pass are loud, and passes that meet
+    run on unbroken."""
+    frames = int(seconds * RATE)
+    with wave.open(path, "wb") as f:
+        f.setnchannels(2)
+        f.setsampwidth(2)
+        f.setframerate(RATE)
+        samples = array.array("h")
+        for i in range(frames):
+            value = round(16383 * math.cos(2 * math.pi * 440 * i / RATE))
+            samples.extend((value, value))
+        f.writeframes(samples.tobytes())
+    return frames
+
+
 def loop(start, artifacts):
-    """A short track plays again and again until Loop is cleared."""
+    """A short track plays again and again, each pass on the frame after the
+    last one's, until Loop is cleared; then the pass playing ends whole."""
     panel = start()
-    panel.field(["alt+1"], f"{panel.files}/short.wav")
+    frames = peak_tone(f"{panel.files}/peaks.wav", 0.3)
+    panel.field(["alt+1"], f"{panel.files}/peaks.wav")
     panel.keys("alt+l", "alt+p")
     panel.await_(lambda: os.path.exists(panel.capture(6)), "two replays")
     panel.keys("alt+l")
@@ -374,6 +396,11 @@ def loop(start, artifacts):
     replays = [s for s in range(0, 300, 3) if os.path.exists(panel.capture(s))]
     check(len(replays) >= 3, f"Loop played the track {len(replays)} times")
     check(len(os.listdir(panel.captures)) == len(replays), "every replay played the one track")
+    passes = [Capture(panel.capture(s)).sounding() for s in replays]
+    lengths = [end - first for first, end in passes]
+    check(all(length == frames for length in lengths), f"every pass whole ({frames} frames): {lengths}")
+    seams = [after[0] - before[1] for before, after in zip(passes, passes[1:])]
+    check(all(seam == 0 for seam in seams), f"each pass on the frame after the last: frames between, {seams}")
     panel.close()
 
 

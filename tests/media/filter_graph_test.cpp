@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <gst/gst.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,89 +10,21 @@
 #include <cmath>
 #include <fstream>
 #include <numeric>
-#include <set>
 
 #include "media/capture.h"
 #include "media/filter_graph.h"
-#include "media/media_setup.h"
 #include "media/teardown.h"
 #include "user/message_loop.h"
+#include "captured_graph.h"
 #include "footprint.h"
-#include "media_graph.h"
 #include "panel_fixture.h"
 #include "sound_files.h"
 
 namespace {
 
-std::string captureDir, filesDir;
-
-std::set<std::string> CaptureFiles()
-{
-    std::set<std::string> names;
-    if (DIR *dir = opendir(captureDir.c_str())) {
-        while (dirent *entry = readdir(dir)) {
-            if (entry->d_name[0] != '.')
-                names.insert(entry->d_name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
-class MediaEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        char captures[] = "/tmp/solvane-capture-XXXXXX";
-        char files[] = "/tmp/solvane-files-XXXXXX";
-        captureDir = mkdtemp(captures);
-        filesDir = mkdtemp(files);
-        setenv("SOLVANE_AUDIO", ("capture:" + captureDir).c_str(), 1);
-        RegisterFilterGraph();
-        CoInitialize(nullptr);
-    }
-    void TearDown() override
-    {
-        CoUninitialize();
-        std::system(("rm -rf " + captureDir + " " + filesDir).c_str());
-    }
-};
-
-const testing::Environment *const environment = testing::AddGlobalTestEnvironment(new MediaEnvironment);
-
-std::string File(const std::string &name)
-{
-    return filesDir + "/" + name;
-}
-
-// A graph that knows the captures its renderings write to.
-struct Graph : MediaGraph {
-    std::vector<std::string> captures;
-
-    HRESULT Render(const std::string &path)
-    {
-        std::set<std::string> before = CaptureFiles();
-        HRESULT result = MediaGraph::Render(path);
-        for (const std::string &name : CaptureFiles()) {
-            if (!before.count(name))
-                captures.push_back(captureDir + "/" + name);
-        }
-        return result;
-    }
-};
-
 double Seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
-}
-
-// Now, in seconds on the captures' timeline.
-double TimelineNow()
-{
-    GstClock *clock = gst_system_clock_obtain();
-    GstClockTime now = gst_clock_get_time(clock);
-    gst_object_unref(clock);
-    return (double)(now - StartCaptureTimeline()) / GST_SECOND;
 }
 
 bool trackEventSeen;
@@ -135,9 +66,10 @@ TEST(FilterGraph, AWavPlaysToItsEndAndPostsItsEvent)
     auto [first, last] = SoundingFrames(capture);
     EXPECT_NEAR((last - first) / 48000.0, 0.5, 0.02);
     EXPECT_GE(first / 48000.0, ranAt) << "the sound starts when the graph runs";
-    // The output takes a slice when its time comes, so the last one (12.5 ms)
-    // may still be sounding as the end is queued, not earlier.
-    EXPECT_GE(completedAt, last / 48000.0 - 0.0125) << "the end comes once the file has played";
+    // The capture takes a slice (12.5 ms) its buffer's length before it is
+    // heard, and reports the end when it has taken the last.
+    double buffer = (double)CAPTURE_BUFFER / GST_SECOND;
+    EXPECT_GE(completedAt, last / 48000.0 - buffer - 0.0125) << "the end comes once the file is all in the buffer";
     EXPECT_NEAR(LevelDb(capture.left, first, last), -9.03, 0.3);
     EXPECT_NEAR(ToneFrequency(capture.left, first, last, 48000), 440, 1);
 
@@ -200,8 +132,11 @@ TEST(FilterGraph, RateChangesWhilePlayingWithoutAClick)
 
     Capture c = ReadCapture(graph.captures.at(0));
     auto [first, last] = SoundingFrames(c);
-    double length = (last - first) / 48000.0;
-    EXPECT_NEAR(length, 0.3 + 0.7 / 2.119, 0.06);
+    int waves = 0;
+    for (size_t i = first + 1; i < last; i++)
+        waves += c.left[i - 1] < 0 && c.left[i] >= 0;
+    EXPECT_NEAR(waves, 440, 2) << "every wave of the file, once";
+    EXPECT_LT((last - first) / 48000.0, 0.9) << "the end played faster";
     size_t tail = last - 4800;
     EXPECT_NEAR(ToneFrequency(c.left, tail, last - 480, 48000), 440 * 2.119, 4);
     // A 932 Hz sine of amplitude 0.5 moves at most 0.061 between samples.

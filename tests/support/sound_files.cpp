@@ -32,7 +32,7 @@ uint32_t LE(const std::vector<char> &b, size_t at, int bytes)
 
 } // namespace
 
-void WriteTone(const std::string &path, double hz, double seconds, double amplitude, int rate)
+void WriteTone(const std::string &path, double hz, double seconds, double amplitude, int rate, double phase)
 {
     uint32_t frames = (uint32_t)(seconds * rate);
     std::ofstream out(path, std::ios::binary);
@@ -49,7 +49,7 @@ void WriteTone(const std::string &path, double hz, double seconds, double amplit
     out.write("data", 4);
     PutLE(out, frames * 4, 4);
     for (uint32_t i = 0; i < frames; i++) {
-        auto sample = (int16_t)std::lround(32767 * amplitude * std::sin(2 * M_PI * hz * i / rate));
+        auto sample = (int16_t)std::lround(32767 * amplitude * std::sin(2 * M_PI * hz * i / rate + phase));
         PutLE(out, (uint16_t)sample, 2);
         PutLE(out, (uint16_t)sample, 2);
     }

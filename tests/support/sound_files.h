@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// A stereo 16-bit WAV of a sine tone.
-void WriteTone(const std::string &path, double hz, double seconds, double amplitude, int rate = 44100);
+// A stereo 16-bit WAV of a sine tone, starting at a phase in radians.
+void WriteTone(const std::string &path, double hz, double seconds, double amplitude, int rate = 44100,
+               double phase = 0);
 // A one-note standard MIDI file.
 void WriteMidi(const std::string &path);
 // Runs a gst-launch style description to its end; false when it fails.
