@@ -174,7 +174,29 @@ struct Playing {
     bool started = false; // its first frame placed
     bool ended = false;   // its end reported
     uint64_t shift = 0;   // frames it plays later than its clock says: behind a tail
+    bool queued = false;  // one of the queued set
 };
+
+// The set whose first capture went on after a tail: a capture that starts
+// while one of them still plays is one of them, as late as the first, so
+// that the set keeps the timeline its starts give it.
+struct QueuedSet {
+    uint64_t shift = 0;
+    int playing = 0; // started and not stopped
+} queuedSet;
+
+// The frames a capture that starts now plays later than its clock says.
+uint64_t Queue(Playing &playing, uint64_t frame)
+{
+    uint64_t shift = QueueBehindTail(frame);
+    if (shift > 0)
+        queuedSet = {shift, 0};
+    else if (queuedSet.playing > 0)
+        shift = queuedSet.shift;
+    playing.queued = shift > 0;
+    queuedSet.playing += playing.queued;
+    return shift;
+}
 
 } // namespace
 
@@ -211,8 +233,8 @@ GstFlowReturn Render(GstBaseSink *sink, GstBuffer *buffer)
     std::lock_guard<std::mutex> hold(timelineLock);
     if (!playing.started) {
         playing.started = true;
-        playing.shift = QueueBehindTail(frame);
-        GST_INFO_OBJECT(sink, "starts at frame %" G_GUINT64_FORMAT ", %" G_GUINT64_FORMAT " behind a tail", frame,
+        playing.shift = Queue(playing, frame);
+        GST_INFO_OBJECT(sink, "starts at frame %" G_GUINT64_FORMAT ", %" G_GUINT64_FORMAT " later, queued", frame,
                         playing.shift);
         // Taken as late as it is heard.
         GstClockTimeDiff late = gst_util_uint64_scale_int(playing.shift, GST_SECOND, captureRate);
@@ -238,6 +260,8 @@ gboolean Event(GstBaseSink *sink, GstEvent *event)
 void Stopped(Playing &playing)
 {
     std::lock_guard<std::mutex> hold(timelineLock);
+    queuedSet.playing -= playing.queued;
+    playing.queued = false;
     if (playing.ended) {
         tails.push_back({playing.file, false});
         return;

@@ -8,8 +8,10 @@
 // before the last frame is. What a stopped graph had played to its end plays
 // on as a tail, and the next capture to start while a tail still sounds goes
 // on from the frame after the tail's last, as a device plays a stream queued
-// behind another; so Loop replays without a seam. A Stop of a capture still
-// playing cuts it and every tail at the Stop's time.
+// behind another; so Loop replays without a seam. The captures that start
+// while that one plays start as much later, so that a set of tracks keeps its
+// timeline. A Stop of a capture still playing cuts it and every tail at the
+// Stop's time.
 #ifndef SOLVANE_MEDIA_CAPTURE_H
 #define SOLVANE_MEDIA_CAPTURE_H
 

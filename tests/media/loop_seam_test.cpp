@@ -1,10 +1,11 @@
 // Loop's replays as the panel makes them (a pass's end, its graph stopped
 // and released, a new graph rendered and run), captured: the next pass
 // starts on the frame after the last one's, in every format whose encoder's
-// silence is trimmed; and a Stop while the last pass's tail sounds silences
-// it too.
+// silence is trimmed; a set of three keeps its timeline; and a Stop while the
+// last pass's tail sounds silences it too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -39,6 +40,18 @@ using Span = std::pair<size_t, size_t>;
 Span Sounded(const std::string &capture)
 {
     return SoundingFrames(ReadCapture(capture));
+}
+
+// Whether a capture's first frames are written within 2 s: its graph plays.
+bool AwaitWritten(const std::string &capture)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (ReadCapture(capture).Frames() == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 // The panel's end of a pass: the graph that ended is stopped and released.
@@ -103,6 +116,54 @@ TEST(LoopSeam, EachPassStartsOnTheFrameAfterTheLastOne)
     }
 }
 
+// A set of three tracks of different lengths, tracks 2 and 3 after their
+// delays, played again and again as the panel plays them.
+TEST(LoopSeam, ASetKeepsTheTimelineItsStartsGiveItFromPassToPass)
+{
+    const double seconds[] = {0.65, 0.4, 0.3}; // whole waves of 440 Hz each
+    const DWORD delays[] = {0, 250, 125};
+    std::string paths[3];
+    for (int i = 0; i < 3; i++) {
+        paths[i] = File("set" + std::to_string(i) + ".wav");
+        WriteTone(paths[i], 440, seconds[i], 0.5, 48000, M_PI / 2);
+    }
+    size_t lastEnd = 0; // of the pass before, its longest-running track's
+    for (int pass = 0; pass < 4; pass++) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        std::unique_ptr<Graph> graphs[3];
+        // From each Run to its first frame written, on the captures'
+        // timeline: the graph's clock starts in between.
+        double before[3], after[3];
+        for (int i = 0; i < 3; i++) {
+            if (delays[i] > 0)
+                Sleep(delays[i]);
+            graphs[i] = std::make_unique<Graph>();
+            ASSERT_EQ(graphs[i]->Render(paths[i]), S_OK);
+            before[i] = TimelineNow();
+            graphs[i]->control->Run();
+            ASSERT_TRUE(AwaitWritten(graphs[i]->captures.at(0)));
+            after[i] = TimelineNow();
+        }
+        for (auto &graph : graphs)
+            EXPECT_EQ(graph->NextEvent(3000), EC_COMPLETE);
+        Span sounded[3];
+        for (int i = 0; i < 3; i++) {
+            graphs[i]->control->Stop();
+            sounded[i] = Sounded(graphs[i]->captures.at(0));
+            graphs[i].reset();
+        }
+        for (int i = 1; i < 3; i++) {
+            double apart = ((double)sounded[i].first - (double)sounded[0].first) / 48000;
+            EXPECT_GE(apart, before[i] - after[0]) << "track " << i + 1 << " as long after track 1 as it ran";
+            EXPECT_LE(apart, after[i] - before[0]) << "track " << i + 1 << " as long after track 1 as it ran";
+        }
+        if (pass > 0) {
+            EXPECT_EQ(sounded[0].first, lastEnd) << "the seam: track 1 after the longest-running track's end";
+        }
+        lastEnd = std::max({sounded[0].second, sounded[1].second, sounded[2].second});
+    }
+}
+
 TEST(LoopSeam, AStopWhileTheLastPassSoundsSilencesItAndTheNext)
 {
     std::string path = WriteSeamTone();
@@ -114,10 +175,7 @@ TEST(LoopSeam, AStopWhileTheLastPassSoundsSilencesItAndTheNext)
     Graph next;
     ASSERT_EQ(next.Render(path), S_OK);
     next.control->Run();
-    // Stopped once it plays: its first frames are written, behind the tail.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (ReadCapture(next.captures.at(0)).Frames() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    ASSERT_TRUE(AwaitWritten(next.captures.at(0))) << "stopped once it plays, behind the tail";
     next.control->Stop();
     double stoppedAt = TimelineNow();
 
