@@ -327,6 +327,19 @@ void DeviceLoop(const std::string &file, double seconds)
     p.RunFor(seconds);
 }
 
+// A set of three with delays of 0.5 and 0.25 s, looped.
+void DeviceSetLoop(const std::string (&files)[3], double seconds)
+{
+    Panel p;
+    for (int i = 0; i < 3; i++)
+        p.Set(IDC_FILE1 + i, files[i]);
+    p.Set(IDC_DELAY2, "0.5");
+    p.Set(IDC_DELAY3, "0.25");
+    SetChecked(p.panel, IDC_LOOP, true);
+    p.Press(IDC_PLAY);
+    p.RunFor(seconds);
+}
+
 // The reset that the end of the last track brings, timed inside the handler.
 double lastHandlerMs;
 INT_PTR CALLBACK TimedPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam)
@@ -394,6 +407,8 @@ int main(int argc, char **argv)
         DeviceStarts(file);
     else if (mode == "device-loop" && argc == 4)
         DeviceLoop(file, std::atof(argv[3]));
+    else if (mode == "device-set-loop" && argc == 6)
+        DeviceSetLoop({argv[2], argv[3], argv[4]}, std::atof(argv[5]));
     else if (mode == "reset")
         Reset(file);
     else

@@ -218,7 +218,7 @@ void ServerConnection::ParkTail(pa_stream *stream)
         pa_stream_unref(stream);
         return;
     }
-    tails_.push_back({stream, drain, nullptr});
+    tails_.push_back({stream, drain, nullptr, true});
 }
 
 void ServerConnection::OnTailPlayed(pa_stream *stream, int, void *self)
@@ -269,7 +269,57 @@ void ServerConnection::CloseTail(size_t index)
 
 pa_stream *ServerConnection::TakeTail()
 {
-    return tails_.empty() ? nullptr : Untrack(tails_.size() - 1);
+    size_t longest = tails_.size();
+    pa_usec_t longestLeft = 0;
+    for (size_t i = 0; i < tails_.size(); i++) {
+        if (!tails_[i].joinable)
+            continue;
+        // A tail still playing counts by what it has left, at least 1 us;
+        // one that has played, as nothing. Of equals, the newest.
+        pa_usec_t left = 0;
+        int negative = 0;
+        if (tails_[i].drain != nullptr && pa_stream_get_latency(tails_[i].stream, &left, &negative) == 0 && !negative)
+            left += 1;
+        else
+            left = 0;
+        if (longest == tails_.size() || left >= longestLeft) {
+            longest = i;
+            longestLeft = left;
+        }
+    }
+    if (longest == tails_.size())
+        return nullptr;
+    for (Tail &tail : tails_)
+        tail.joinable = false;
+    return Untrack(longest);
+}
+
+void ServerConnection::QueueSet()
+{
+    pa_usec_t since = pa_rtclock_now() - endReportedAt_;
+    pa_usec_t held = endReportedAt_ != 0 && endLeftUs_ > since ? endLeftUs_ - since : 0;
+    setDelayUs_ = held > freshStartUs_ ? held - freshStartUs_ : 0;
+    setPlaying_ = 1;
+}
+
+bool ServerConnection::JoinSet(pa_usec_t &delayUs)
+{
+    delayUs = 0;
+    if (setPlaying_ == 0)
+        return false;
+    delayUs = setDelayUs_;
+    setPlaying_++;
+    return true;
+}
+
+void ServerConnection::LeaveSet()
+{
+    setPlaying_--;
+}
+
+void ServerConnection::FreshStarted(pa_usec_t firstFrameUs)
+{
+    freshStartUs_ = firstFrameUs;
 }
 
 void ServerConnection::CutTails()
@@ -284,9 +334,10 @@ pa_usec_t ServerConnection::LeadUs() const
     return std::max(LEAD_US, replay + REPLAY_MARGIN_US) + (cycles_ ? CYCLE_US : 0);
 }
 
-void ServerConnection::EndReported()
+void ServerConnection::EndReported(pa_usec_t leftUs)
 {
     endReportedAt_ = pa_rtclock_now();
+    endLeftUs_ = leftUs;
 }
 
 void ServerConnection::Replayed()

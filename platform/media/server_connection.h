@@ -44,8 +44,10 @@ public:
     // replay follows without a seam. A tail no one takes closes a moment
     // after it has played: a replay that comes that late still takes it.
     void ParkTail(pa_stream *stream);
-    // The tail parked last, with no callbacks of its own; null when there is
-    // none.
+    // The tail whose sound goes on longest (the last-ending track of a set),
+    // with no callbacks of its own; null when there is none. The set's other
+    // tails play out on their own: its tracks that start after their delays
+    // do not go on after them.
     pa_stream *TakeTail();
     // Silences every tail at once.
     void CutTails();
@@ -54,10 +56,23 @@ public:
     // started) and a little more, at least 4 ms, plus what the server takes
     // ahead. A panel that does not replay resets that early.
     pa_usec_t LeadUs() const;
-    // A track's end is reported now; a stream that took a tail has its first
-    // sound written now.
-    void EndReported();
+    // A track's end is reported now, leftUs before its last sound plays; a
+    // stream that took a tail has its first sound written now.
+    void EndReported(pa_usec_t leftUs);
     void Replayed();
+
+    // A set's timeline, the loop's lock held for the four below. The stream
+    // that took a tail plays its first frame when the tail has played, later
+    // than a fresh stream would have; the streams that start while one of
+    // its set still plays start as much later, so that the set keeps its
+    // timeline. Before Replayed.
+    void QueueSet();
+    // Whether a stream that starts now is one of the set playing; delayUs,
+    // the silence to put before its sound.
+    bool JoinSet(pa_usec_t &delayUs);
+    void LeaveSet();
+    // A fresh stream has started: its first frame plays firstFrameUs from now.
+    void FreshStarted(pa_usec_t firstFrameUs);
 
     // Waits for an operation's answer; its callback has signalled when it
     // returns. The loop's lock held.
@@ -76,15 +91,19 @@ private:
         pa_stream *stream;
         pa_operation *drain;   // until it has played
         pa_time_event *expiry; // then, until it closes
+        bool joinable;         // no stream took a tail of its set yet
     };
 
     pa_threaded_mainloop *const loop_;
     pa_context *context_ = nullptr;
     pa_stream *spare_ = nullptr;
     std::vector<Tail> tails_;
-    pa_usec_t endReportedAt_ = 0;
+    pa_usec_t endReportedAt_ = 0, endLeftUs_ = 0;
     std::array<pa_usec_t, 8> replaysUs_{}; // the last ones, in turn
     size_t replays_ = 0;
+    pa_usec_t freshStartUs_ = 0; // from a fresh stream's start to its first frame, the last one measured
+    pa_usec_t setDelayUs_ = 0;   // how much later than its own start a stream of the queued set plays
+    int setPlaying_ = 0;         // streams of the queued set not stopped
     bool flat_ = false;
     // PipeWire's pulse service: the server takes a cycle's sound ahead for
     // good, where PulseAudio rewinds what it mixed when a stream gets more.

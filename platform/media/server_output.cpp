@@ -57,6 +57,7 @@ private:
     static void OnTimingUpdate(pa_stream *, void *self);
     static void OnVolumeSet(pa_context *, int, void *self);
     static void OnRateSet(pa_stream *, int, void *self);
+    static void OnStartTimed(pa_stream *, int success, void *self);
 
     pa_threaded_mainloop *Loop() const { return connection_->Loop(); }
     // The loop's lock held. Takes a stream of the connection: a tail still
@@ -80,6 +81,11 @@ private:
     // stream goes on silently to its end.
     GstFlowReturn PaceSilently(size_t count);
     double FramesPerSecond() const { return fileRate_ * rate_; }
+    // The loop's lock held, before the first frames of the file are
+    // written: the frames of silence that put its start on its set's
+    // timeline.
+    size_t StartInSet();
+    void LeaveSet();
 
     GstBaseSink *const sink_;
     const std::string name_;
@@ -89,6 +95,7 @@ private:
     bool draining_ = false; // the written sound ends with its tail
     bool ended_ = false;    // the end reported: the tail plays on past the graph
     bool adopted_ = false;  // the stream was another's tail
+    bool queued_ = false;   // one of a set that plays later than its starts, behind a tail
     uint32_t fileRate_ = 0;
     size_t written_ = 0; // frames since the stream was set to its file
     ChannelGains gains_{1.0f, 1.0f};
@@ -99,6 +106,9 @@ private:
     // Requests whose answers are awaited; cancelled, with their callbacks,
     // when the stream closes.
     pa_operation *volumeSent_ = nullptr, *rateSent_ = nullptr;
+    // The timing asked for when a fresh stream started, and when it did.
+    pa_operation *startTimed_ = nullptr;
+    pa_usec_t startedAt_ = 0;
     // How much the server held at the last timing update, and when: a stream
     // lost plays that much more in silence.
     pa_usec_t heldUs_ = 0;
@@ -106,6 +116,7 @@ private:
     GstClockTime silentUntil_ = 0; // running time the silent output has played to
     GstClockID pacing_ = nullptr;  // the clock wait under way, which an unlock ends
     std::vector<float> scaled_;   // flat volumes: the frames at the track's levels
+    std::vector<float> delayed_;  // a set's stream: its first frames after the silence before them
 };
 
 bool ServerStream::Open()
@@ -163,7 +174,7 @@ void ServerStream::Detach()
         }
         stream_ = nullptr;
     }
-    for (pa_operation **sent : {&volumeSent_, &rateSent_}) {
+    for (pa_operation **sent : {&volumeSent_, &rateSent_, &startTimed_}) {
         if (*sent != nullptr) {
             pa_operation_cancel(*sent);
             pa_operation_unref(*sent);
@@ -178,6 +189,7 @@ void ServerStream::Close()
         return;
     {
         LoopLock hold(Loop());
+        LeaveSet();
         Detach();
     }
     connection_ = nullptr;
@@ -254,11 +266,38 @@ void ServerStream::OnTimingUpdate(pa_stream *stream, void *self)
         output->heldAt_ = output->RunningNow();
 }
 
+size_t ServerStream::StartInSet()
+{
+    if (adopted_) {
+        connection_->QueueSet();
+        queued_ = true;
+        return 0;
+    }
+    pa_usec_t delay = 0;
+    queued_ = connection_->JoinSet(delay);
+    return (size_t)(delay * FramesPerSecond() / 1e6 + 0.5);
+}
+
+void ServerStream::LeaveSet()
+{
+    if (queued_)
+        connection_->LeaveSet();
+    queued_ = false;
+}
+
 GstFlowReturn ServerStream::Write(const float *frames, size_t count)
 {
     pa_threaded_mainloop_lock(Loop());
     if (stream_ == nullptr && !lost_)
         Attach(); // played again after its tail was let go
+    if (written_ == 0 && !lost_ && StreamReady()) {
+        if (size_t silence = StartInSet()) {
+            delayed_.assign(2 * silence, 0.0f);
+            delayed_.insert(delayed_.end(), frames, frames + 2 * count);
+            frames = delayed_.data();
+            count += silence;
+        }
+    }
     while (count > 0) {
         if (unlocked_) {
             pa_threaded_mainloop_unlock(Loop());
@@ -297,8 +336,13 @@ GstFlowReturn ServerStream::Write(const float *frames, size_t count)
         ended_ = draining_ = false;
         frames += 2 * now;
         count -= now;
-        if (playing_ && corked_)
+        if (playing_ && corked_) {
             Cork(false);
+            if (!adopted_ && startTimed_ == nullptr) {
+                startedAt_ = pa_rtclock_now();
+                startTimed_ = pa_stream_update_timing_info(stream_, OnStartTimed, this);
+            }
+        }
     }
     pa_threaded_mainloop_unlock(Loop());
     return GST_FLOW_OK;
@@ -347,7 +391,7 @@ bool ServerStream::Drain()
     if (clock != nullptr)
         gst_object_unref(clock);
     if (ended_)
-        connection_->EndReported();
+        connection_->EndReported(std::min(left, lead));
     pa_threaded_mainloop_unlock(Loop());
     return ended_;
 }
@@ -393,6 +437,7 @@ void ServerStream::Pause()
 {
     LoopLock hold(Loop());
     playing_ = false;
+    LeaveSet();
     if (ended_) {
         // At once, not when the graph is torn down later: the next pass may
         // be rendered before that.
@@ -464,6 +509,23 @@ void ServerStream::OnRateSet(pa_stream *, int, void *self)
     pa_operation_unref(stream->rateSent_);
     stream->rateSent_ = nullptr;
     stream->SendLevels();
+}
+
+// How long a fresh stream took from its start to its first frame heard:
+// what a stream of a set that follows a tail is measured against.
+void ServerStream::OnStartTimed(pa_stream *stream, int success, void *self)
+{
+    auto *output = static_cast<ServerStream *>(self);
+    pa_operation_unref(output->startTimed_);
+    output->startTimed_ = nullptr;
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+    pa_usec_t held = 0;
+    int negative = 0;
+    if (!success || timing == nullptr || pa_stream_get_latency(stream, &held, &negative) != 0 || negative)
+        return;
+    auto sent = (pa_usec_t)((double)timing->write_index / FRAME_BYTES * 1e6 / std::max(1.0, output->FramesPerSecond()));
+    pa_usec_t firstHeard = pa_rtclock_now() + held - sent;
+    output->connection_->FreshStarted(firstHeard > output->startedAt_ ? firstHeard - output->startedAt_ : 0);
 }
 
 } // namespace
