@@ -18,6 +18,8 @@ const pa_usec_t CONNECT_TIMEOUT_US = 2000000;
 // cycle more, as it takes sound that far ahead. A stream that takes a tail
 // longer after an end than a replay takes is a track started after its delay.
 const pa_usec_t LEAD_US = 4000, REPLAY_MARGIN_US = 2000, LONGEST_REPLAY_US = 20000, CYCLE_US = 21333;
+// A replay's time until replays have been measured: the first is slower.
+const pa_usec_t FIRST_REPLAY_US = 10000;
 // How long a tail that has played waits to be taken before it closes.
 const pa_usec_t TAIL_LINGER_US = 50000;
 // What the server holds of a stream: long enough that a busy machine does not
@@ -70,6 +72,7 @@ std::shared_ptr<ServerConnection> ServerConnection::Get()
 
 ServerConnection::ServerConnection() : loop_(pa_threaded_mainloop_new())
 {
+    replaysUs_[0] = FIRST_REPLAY_US;
     pa_threaded_mainloop_start(loop_);
 }
 

@@ -53,8 +53,9 @@ public:
     void CutTails();
     // How long before its last sound plays a track's end is reported: the
     // longest of the last eight replays (a reset, the next file rendered and
-    // started) and a little more, at least 4 ms, plus what the server takes
-    // ahead. A panel that does not replay resets that early.
+    // started; 10 ms until eight are measured) and a little more, at least
+    // 4 ms, plus what the server takes ahead. A panel that does not replay
+    // resets that early.
     pa_usec_t LeadUs() const;
     // A track's end is reported now, leftUs before its last sound plays; a
     // stream that took a tail has its first sound written now.
@@ -99,7 +100,7 @@ private:
     pa_stream *spare_ = nullptr;
     std::vector<Tail> tails_;
     pa_usec_t endReportedAt_ = 0, endLeftUs_ = 0;
-    std::array<pa_usec_t, 8> replaysUs_{}; // the last ones, in turn
+    std::array<pa_usec_t, 8> replaysUs_{}; // the last ones, in turn; the first slot holds a guess until then
     size_t replays_ = 0;
     pa_usec_t freshStartUs_ = 0; // from a fresh stream's start to its first frame, the last one measured
     pa_usec_t setDelayUs_ = 0;   // how much later than its own start a stream of the queued set plays
