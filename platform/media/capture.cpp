@@ -213,7 +213,9 @@ G_DEFINE_TYPE(CaptureSink, capture_sink, GST_TYPE_BASE_SINK)
 
 namespace {
 
-const char captureCaps[] = "audio/x-raw, format=F32LE, layout=interleaved, rate=48000, channels=2";
+GstStaticPadTemplate captureInput = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("audio/x-raw, format=F32LE, layout=interleaved, rate=48000, channels=2"));
 
 Playing &PlayingOf(gpointer element)
 {
@@ -312,9 +314,7 @@ static void capture_sink_class_init(CaptureSinkClass *klass)
     sink->event = Event;
     gst_element_class_set_static_metadata(element, "Capture", "Sink/Audio",
                                           "Writes what it would play into a WAV file on one timeline", "SOLVANE");
-    GstCaps *caps = gst_caps_from_string(captureCaps);
-    gst_element_class_add_pad_template(element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
-    gst_caps_unref(caps);
+    gst_element_class_add_static_pad_template(element, &captureInput);
 }
 
 static void capture_sink_init(CaptureSink *self)
