@@ -1,14 +1,16 @@
 // Loop's replays as the panel makes them (a pass's end, its graph stopped
-// and released, a new graph rendered and run), captured: the next pass
-// starts on the frame after the last one's, in every format whose encoder's
-// silence is trimmed; a set of three keeps its timeline; and a Stop while the
-// last pass's tail sounds silences it too.
+// and released, a new graph rendered and run), captured: a replay within the
+// capture's buffer starts on the frame after the last pass's, in every format
+// whose encoder's silence is trimmed; a set of three keeps its timeline; and
+// a Stop while the last pass's tail sounds silences it too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -43,10 +45,12 @@ Span Sounded(const std::string &capture)
 }
 
 // Whether a capture's first frames are written within 2 s: its graph plays.
+// (By its size: reading it would slow what is timed.)
 bool AwaitWritten(const std::string &capture)
 {
+    const std::uintmax_t header = 46;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (ReadCapture(capture).Frames() == 0) {
+    while (std::filesystem::file_size(capture) <= header) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::yield();
@@ -54,28 +58,43 @@ bool AwaitWritten(const std::string &capture)
     return true;
 }
 
-// The panel's end of a pass: the graph that ended is stopped and released.
-void EndPass(std::unique_ptr<Graph> &graph, std::vector<Span> &passes)
+// One pass of a loop: where it sounded and where its capture ends, and the
+// frames its graph's clock started between (from its Run to its first frame
+// written), on the captures' timeline.
+struct Pass {
+    std::string capture;
+    size_t ranFrom = 0, ranBy = 0;
+    Span sounded;
+    size_t end = 0;
+};
+
+size_t FrameNow()
 {
-    EXPECT_EQ(graph->NextEvent(3000), EC_COMPLETE);
-    graph->control->Stop();
-    for (const std::string &capture : graph->captures)
-        passes.push_back(Sounded(capture));
-    graph.reset();
+    return (size_t)(TimelineNow() * 48000);
 }
 
-std::vector<Span> PlayedInALoop(const std::string &path)
+// Plays a file as Loop does, in the panel's order: the graph that ended is
+// stopped and released, and a new one rendered and run. The captures are
+// read once every pass has played, so as not to slow the replays.
+std::vector<Pass> PlayedInALoop(const std::string &path)
 {
-    std::vector<Span> passes;
-    std::unique_ptr<Graph> graph;
-    for (int pass = 0; pass < PASSES; pass++) {
-        if (graph != nullptr)
-            EndPass(graph, passes);
-        graph = std::make_unique<Graph>();
-        EXPECT_EQ(graph->Render(path), S_OK);
-        graph->control->Run();
+    std::vector<Pass> passes(PASSES);
+    for (Pass &pass : passes) {
+        Graph graph;
+        EXPECT_EQ(graph.Render(path), S_OK);
+        pass.capture = graph.captures.at(0);
+        pass.ranFrom = FrameNow();
+        graph.control->Run();
+        EXPECT_TRUE(AwaitWritten(pass.capture));
+        pass.ranBy = FrameNow() + 1;
+        EXPECT_EQ(graph.NextEvent(3000), EC_COMPLETE);
+        graph.control->Stop();
     }
-    EndPass(graph, passes);
+    for (Pass &pass : passes) {
+        Capture capture = ReadCapture(pass.capture);
+        pass.sounded = SoundingFrames(capture);
+        pass.end = capture.Frames();
+    }
     return passes;
 }
 
@@ -100,24 +119,34 @@ TEST(LoopSeam, EachPassStartsOnTheFrameAfterTheLastOne)
         std::string file = File(std::string("seam.") + c.name);
         std::string command = "in=" + source + " out=" + file + "; " + c.encode;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        std::vector<Span> passes = PlayedInALoop(file);
-        ASSERT_EQ(passes.size(), (size_t)PASSES);
-        long firstGap = (long)passes[1].first - (long)passes[0].second;
+        std::vector<Pass> passes = PlayedInALoop(file);
+        // A pass that starts while the last one's tail sounds goes on from
+        // the frame after it; one whose replay came later starts when it
+        // came. The first is what a replay within the capture's buffer does.
+        int queued = 0;
+        long encoderSilence = -1; // before an untagged pass's sound, once queued
         for (size_t i = 1; i < passes.size(); i++) {
-            long gap = (long)passes[i].first - (long)passes[i - 1].second;
+            const Pass &last = passes[i - 1], &next = passes[i];
+            bool behindTail = next.ranBy < last.end;
+            queued += behindTail;
             if (c.trimmed) {
-                EXPECT_EQ(passes[i - 1].second - passes[i - 1].first, (size_t)PASS_FRAMES) << "pass " << i;
-                EXPECT_EQ(gap, 0) << "frames between pass " << i << " and the next";
-            } else {
-                EXPECT_GT(gap, 0) << "the encoder's silence at seam " << i;
-                EXPECT_NEAR(gap, firstGap, 1) << "seam " << i << " against the first";
+                EXPECT_EQ(last.sounded.second - last.sounded.first, (size_t)PASS_FRAMES) << "pass " << i << " whole";
+                EXPECT_EQ(last.sounded.second, last.end) << "pass " << i << " sounds to its end";
+                EXPECT_GE(next.sounded.first, std::max(last.end, next.ranFrom)) << "pass " << i + 1;
+                EXPECT_LE(next.sounded.first, std::max(last.end, next.ranBy)) << "pass " << i + 1;
+            } else if (behindTail) {
+                long silence = (long)next.sounded.first - (long)last.end;
+                EXPECT_GT(silence, 0) << "the encoder's silence at seam " << i;
+                if (encoderSilence >= 0) {
+                    EXPECT_NEAR(silence, encoderSilence, 1) << "seam " << i << " against the first queued";
+                }
+                encoderSilence = silence;
             }
         }
+        EXPECT_GT(queued, 0) << "no replay came within the capture's buffer";
     }
 }
 
-// A set of three tracks of different lengths, tracks 2 and 3 after their
-// delays, played again and again as the panel plays them.
 TEST(LoopSeam, ASetKeepsTheTimelineItsStartsGiveItFromPassToPass)
 {
     const double seconds[] = {0.65, 0.4, 0.3}; // whole waves of 440 Hz each
@@ -127,40 +156,46 @@ TEST(LoopSeam, ASetKeepsTheTimelineItsStartsGiveItFromPassToPass)
         paths[i] = File("set" + std::to_string(i) + ".wav");
         WriteTone(paths[i], 440, seconds[i], 0.5, 48000, M_PI / 2);
     }
-    size_t lastEnd = 0; // of the pass before, its longest-running track's
-    for (int pass = 0; pass < 4; pass++) {
-        SCOPED_TRACE("pass " + std::to_string(pass));
+    const int passCount = 4;
+    std::vector<std::array<Pass, 3>> passes(passCount);
+    for (auto &pass : passes) {
         std::unique_ptr<Graph> graphs[3];
-        // From each Run to its first frame written, on the captures'
-        // timeline: the graph's clock starts in between.
-        double before[3], after[3];
         for (int i = 0; i < 3; i++) {
             if (delays[i] > 0)
                 Sleep(delays[i]);
             graphs[i] = std::make_unique<Graph>();
             ASSERT_EQ(graphs[i]->Render(paths[i]), S_OK);
-            before[i] = TimelineNow();
+            pass[i].capture = graphs[i]->captures.at(0);
+            pass[i].ranFrom = FrameNow();
             graphs[i]->control->Run();
-            ASSERT_TRUE(AwaitWritten(graphs[i]->captures.at(0)));
-            after[i] = TimelineNow();
+            ASSERT_TRUE(AwaitWritten(pass[i].capture));
+            pass[i].ranBy = FrameNow() + 1;
         }
         for (auto &graph : graphs)
             EXPECT_EQ(graph->NextEvent(3000), EC_COMPLETE);
-        Span sounded[3];
-        for (int i = 0; i < 3; i++) {
-            graphs[i]->control->Stop();
-            sounded[i] = Sounded(graphs[i]->captures.at(0));
-            graphs[i].reset();
-        }
+        for (auto &graph : graphs)
+            graph->control->Stop();
+    }
+    for (size_t p = 0; p < passes.size(); p++) {
+        SCOPED_TRACE("pass " + std::to_string(p + 1));
+        std::array<Pass, 3> &pass = passes[p];
+        for (Pass &track : pass)
+            track.sounded = Sounded(track.capture);
         for (int i = 1; i < 3; i++) {
-            double apart = ((double)sounded[i].first - (double)sounded[0].first) / 48000;
-            EXPECT_GE(apart, before[i] - after[0]) << "track " << i + 1 << " as long after track 1 as it ran";
-            EXPECT_LE(apart, after[i] - before[0]) << "track " << i + 1 << " as long after track 1 as it ran";
+            // As far after track 1 as it ran: the graphs' clocks started
+            // within these bounds.
+            long apart = (long)pass[i].sounded.first - (long)pass[0].sounded.first;
+            EXPECT_GE(apart, (long)pass[i].ranFrom - (long)pass[0].ranBy) << "track " << i + 1;
+            EXPECT_LE(apart, (long)pass[i].ranBy - (long)pass[0].ranFrom) << "track " << i + 1;
         }
-        if (pass > 0) {
-            EXPECT_EQ(sounded[0].first, lastEnd) << "the seam: track 1 after the longest-running track's end";
+        if (p > 0) {
+            // Track 1 goes on from the longest-running track's end, or starts
+            // when it ran if that was later.
+            const std::array<Pass, 3> &last = passes[p - 1];
+            size_t lastEnd = std::max({last[0].sounded.second, last[1].sounded.second, last[2].sounded.second});
+            EXPECT_GE(pass[0].sounded.first, std::max(lastEnd, pass[0].ranFrom)) << "the seam";
+            EXPECT_LE(pass[0].sounded.first, std::max(lastEnd, pass[0].ranBy)) << "the seam";
         }
-        lastEnd = std::max({sounded[0].second, sounded[1].second, sounded[2].second});
     }
 }
 
