@@ -191,7 +191,9 @@ class Panel:
 
     def shown_enabled(self, button):
         """Whether the button's label is drawn dark, as an enabled one is (a
-        disabled one's is grey)."""
+        disabled one's is grey). The panel draws a change after the event
+        that made it, and a part uncovered by a closed window on its Expose:
+        await a change rather than check it once."""
         x, y, w, h = button
         pixels = subprocess.run(["import", "-window", self.window, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8",
                                  "gray:-"], check=True, capture_output=True).stdout
@@ -316,7 +318,7 @@ def delays(start, artifacts):
     run("import", "-window", panel.window, f"{artifacts}/linux-panel.png")
     panel.keys("alt+p")
     panel.await_(lambda: panel.released(0, 1, 2), "the end of the last track to reset the panel", 15)
-    check(panel.shown_enabled(PLAY), "the reset enabled Play")
+    panel.await_(lambda: panel.shown_enabled(PLAY), "the reset enabled Play")
     starts = [Capture(panel.capture(i)).sounding()[0] / RATE for i in range(3)]
     check(abs(starts[1] - starts[0] - 1.5) < 0.03 + 0.05, f"track 2 starts 1.5 s after track 1 ({starts[1] - starts[0]:.3f})")
     check(abs(starts[2] - starts[0] - 3.5) < 0.03 + 0.1, f"track 3 starts 3.5 s after track 1 ({starts[2] - starts[0]:.3f})")
@@ -340,7 +342,7 @@ def controls(start, artifacts):
     panel.await_growth(0, 0.5, "sound after the spinner click")
     panel.keys("alt+s")
     panel.await_(lambda: panel.released(0), "Stop to release the track")
-    check(panel.shown_enabled(PLAY), "Stop enabled Play")
+    panel.await_(lambda: panel.shown_enabled(PLAY), "Stop enabled Play")
     panel.keys("alt+r")
     rate_text = panel.clipboard_of_focused_field()
     check(rate_text == "105.9463094359295354", f"the rate field reads {rate_text}")
@@ -536,7 +538,7 @@ def file_dialog(start, artifacts):
     check(panel.find_window(".") is not None, "the dialog stayed open meanwhile")
     panel.keys("Escape")
     panel.await_(lambda: panel.find_window(".") is None, "the dialog to close")
-    check(panel.shown_enabled(PLAY), "the panel shows the reset: Play is enabled")
+    panel.await_(lambda: panel.shown_enabled(PLAY), "the panel shows the reset: Play is enabled")
     panel.close()
 
     panel = start(without_gtk=True)
