@@ -179,11 +179,17 @@ def main(build, output):
                 "registry); reference no session bus (ms)", reader_on, linux_start, "<= 1.5 x reference"),
             row("program start to panel shown, a session bus with the switch off; reference no session bus (ms)",
                 reader_off, linux_start, "")]
-    for kind, file in (("WAV", wav), ("MP3", mp3)):
+    # The same tone through lame, whose tag says how much of the decoded
+    # sound is the encoder's: that much is left out, and the first sound
+    # comes as soon as the WAV's. The MP3 without a tag keeps it, as every
+    # player must (about 9 ms of near silence).
+    tagged = f"{files}/tone-lame.mp3"
+    subprocess.run(["lame", "--quiet", wav, tagged], check=True)
+    for kind, file, goal in (("WAV", wav, "<= 15"), ("MP3 from lame, the same tone", tagged, "<= the WAV's"),
+                             ("MP3 without a tag", mp3, "<= 30")):
         ours = bench(build, "latency", file)["play_to_first_sample_ms"]
         reference = bench(build, "latency-playbin", file)["playbin_to_first_sample_ms"]
-        rows.append(row(f"Play to first captured sample of track 1, {kind} (ms)", ours, reference,
-                        "<= 15" if kind == "WAV" else "<= 30"))
+        rows.append(row(f"Play to first captured sample of track 1, {kind} (ms)", ours, reference, goal))
     rows.append(row("achieved delay minus typed delay, 0.5 s (ms)", bench(build, "delay", wav)["delay_excess_ms"],
                     [], "<= 5 plus the track's render time"))
     cycles = bench(build, "stop-play", mp3)
