@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/set_timeline.h"
 #include "media/audio_output.h"
 #include "media/debug.h"
 #include "media/event_queue.h"
@@ -61,6 +62,7 @@ private:
     HRESULT Update(Value &setting, Value value, bool valid);
     void ReleaseHolds();
     void Rewind();
+    void Stopped(); // stopped, or gone while running: it leaves its set
 
     std::atomic<ULONG> references_{1};
     const int serial_;
@@ -85,6 +87,9 @@ FilterGraph::FilterGraph() : serial_(nextSerial++), pipeline_(gst_pipeline_new(n
     GstClock *clock = gst_system_clock_obtain();
     gst_pipeline_use_clock(GST_PIPELINE(pipeline_), clock);
     gst_object_unref(clock);
+    // Run gives the time the sound starts: the set's timeline, not the
+    // moment the pipeline comes to play.
+    gst_element_set_start_time(pipeline_, GST_CLOCK_TIME_NONE);
     GstBus *bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, OnBusMessage, this, nullptr);
     gst_object_unref(bus);
@@ -92,6 +97,7 @@ FilterGraph::FilterGraph() : serial_(nextSerial++), pipeline_(gst_pipeline_new(n
 
 FilterGraph::~FilterGraph()
 {
+    Stopped();
     // Joins the streaming threads, so nothing reaches this graph afterwards.
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     GstBus *bus = gst_element_get_bus(pipeline_);
@@ -224,11 +230,13 @@ HRESULT FilterGraph::Run()
         std::lock_guard<std::mutex> hold(lock_);
         aborted_ = false;
     }
+    GstClockTime due = state_ == State_Running ? gst_element_get_base_time(pipeline_) : RunInSet();
     state_ = State_Running;
     if (files_.empty()) {
         events_.Queue(EC_COMPLETE, S_OK); // nothing to play has played to its end
         return S_OK;
     }
+    gst_element_set_base_time(pipeline_, due);
     // The state change is under way before the held buffers go, the path
     // GStreamer takes when a pipeline is played straight away.
     GstStateChangeReturn change = gst_element_set_state(pipeline_, GST_STATE_PLAYING);
@@ -236,7 +244,7 @@ HRESULT FilterGraph::Run()
     if (change == GST_STATE_CHANGE_FAILURE) {
         GST_WARNING("graph %d cannot play", serial_);
         gst_element_set_state(pipeline_, GST_STATE_NULL);
-        state_ = State_Stopped;
+        Stopped();
         return E_FAIL;
     }
     return change == GST_STATE_CHANGE_ASYNC ? S_FALSE : S_OK;
@@ -249,8 +257,15 @@ HRESULT FilterGraph::Stop()
     // threads; they end when the graph runs again or is released.
     gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     paused_ = true;
-    state_ = State_Stopped;
+    Stopped();
     return S_OK;
+}
+
+void FilterGraph::Stopped()
+{
+    if (state_ == State_Running)
+        LeaveSet();
+    state_ = State_Stopped;
 }
 
 HRESULT FilterGraph::GetState(LONG timeoutMs, OAFilterState *state)

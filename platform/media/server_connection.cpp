@@ -297,22 +297,19 @@ pa_stream *ServerConnection::TakeTail()
     return Untrack(longest);
 }
 
-void ServerConnection::QueueSet()
+void ServerConnection::QueueSet(int64_t lateUs)
 {
     pa_usec_t since = pa_rtclock_now() - endReportedAt_;
     pa_usec_t held = endReportedAt_ != 0 && endLeftUs_ > since ? endLeftUs_ - since : 0;
-    setDelayUs_ = held > freshStartUs_ ? held - freshStartUs_ : 0;
+    setLateUs_ = lateUs + (int64_t)held - (int64_t)freshStartUs_;
     setPlaying_ = 1;
 }
 
-bool ServerConnection::JoinSet(pa_usec_t &delayUs)
+pa_usec_t ServerConnection::JoinSet(int64_t lateUs)
 {
-    delayUs = 0;
-    if (setPlaying_ == 0)
-        return false;
-    delayUs = setDelayUs_;
-    setPlaying_++;
-    return true;
+    if (setPlaying_++ == 0)
+        setLateUs_ = lateUs;
+    return setLateUs_ > lateUs ? (pa_usec_t)(setLateUs_ - lateUs) : 0;
 }
 
 void ServerConnection::LeaveSet()

@@ -11,6 +11,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -62,15 +63,17 @@ public:
     void EndReported(pa_usec_t leftUs);
     void Replayed();
 
-    // A set's timeline, the loop's lock held for the four below. The stream
-    // that took a tail plays its first frame when the tail has played, later
-    // than a fresh stream would have; the streams that start while one of
-    // its set still plays start as much later, so that the set keeps its
-    // timeline. Before Replayed.
-    void QueueSet();
-    // Whether a stream that starts now is one of the set playing; delayUs,
-    // the silence to put before its sound.
-    bool JoinSet(pa_usec_t &delayUs);
+    // A set's timeline, the loop's lock held for the four below. Its streams
+    // are due one after another (each graph's clock gives the time); each
+    // plays as late after its time as the set's first, so that the set keeps
+    // its timeline. The stream that took a tail plays its first frame when
+    // the tail has played, later than a fresh stream would have. Before
+    // Replayed; lateUs, how long after its time a stream writes its first
+    // frame (less than 0: ahead of it).
+    void QueueSet(int64_t lateUs);
+    // A fresh stream writes its first frame: the silence to put before it.
+    // The first stream while none of a set plays starts a set.
+    pa_usec_t JoinSet(int64_t lateUs);
     void LeaveSet();
     // A fresh stream has started: its first frame plays firstFrameUs from now.
     void FreshStarted(pa_usec_t firstFrameUs);
@@ -103,8 +106,8 @@ private:
     std::array<pa_usec_t, 8> replaysUs_{}; // the last ones, in turn; the first slot holds a guess until then
     size_t replays_ = 0;
     pa_usec_t freshStartUs_ = 0; // from a fresh stream's start to its first frame, the last one measured
-    pa_usec_t setDelayUs_ = 0;   // how much later than its own start a stream of the queued set plays
-    int setPlaying_ = 0;         // streams of the queued set not stopped
+    int64_t setLateUs_ = 0;      // how long after its time the set's first stream plays, less a fresh start
+    int setPlaying_ = 0;         // streams of the set not stopped
     bool flat_ = false;
     // PipeWire's pulse service: the server takes a cycle's sound ahead for
     // good, where PulseAudio rewinds what it mixed when a stream gets more.

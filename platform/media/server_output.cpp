@@ -85,6 +85,9 @@ private:
     // written: the frames of silence that put its start on its set's
     // timeline.
     size_t StartInSet();
+    // How long after the time its sound is due the stream starts (its
+    // graph's base time); a set's later track runs ahead of its time.
+    int64_t LateUs() const;
     void LeaveSet();
 
     GstBaseSink *const sink_;
@@ -95,7 +98,7 @@ private:
     bool draining_ = false; // the written sound ends with its tail
     bool ended_ = false;    // the end reported: the tail plays on past the graph
     bool adopted_ = false;  // the stream was another's tail
-    bool queued_ = false;   // one of a set that plays later than its starts, behind a tail
+    bool inSet_ = false;    // one of the set playing
     uint32_t fileRate_ = 0;
     size_t written_ = 0; // frames since the stream was set to its file
     ChannelGains gains_{1.0f, 1.0f};
@@ -268,21 +271,30 @@ void ServerStream::OnTimingUpdate(pa_stream *stream, void *self)
 
 size_t ServerStream::StartInSet()
 {
+    inSet_ = true;
     if (adopted_) {
-        connection_->QueueSet();
-        queued_ = true;
+        connection_->QueueSet(LateUs());
         return 0;
     }
-    pa_usec_t delay = 0;
-    queued_ = connection_->JoinSet(delay);
-    return (size_t)(delay * FramesPerSecond() / 1e6 + 0.5);
+    pa_usec_t silence = connection_->JoinSet(LateUs());
+    return (size_t)(silence * FramesPerSecond() / 1e6 + 0.5);
+}
+
+int64_t ServerStream::LateUs() const
+{
+    GstClock *clock = gst_element_get_clock(GST_ELEMENT(sink_));
+    if (clock == nullptr)
+        return 0;
+    GstClockTime now = gst_clock_get_time(clock), due = gst_element_get_base_time(GST_ELEMENT(sink_));
+    gst_object_unref(clock);
+    return GST_CLOCK_DIFF(due, now) / (GstClockTimeDiff)GST_USECOND;
 }
 
 void ServerStream::LeaveSet()
 {
-    if (queued_)
+    if (inSet_)
         connection_->LeaveSet();
-    queued_ = false;
+    inSet_ = false;
 }
 
 GstFlowReturn ServerStream::Write(const float *frames, size_t count)

@@ -69,25 +69,26 @@ def play_until_reset(panel, what):
     return time.monotonic() - pressed
 
 
-# What a delayed track may start later than its delay: its render (3 to 4
-# ms here; built with the sanitizers, the program runs slower, and a track
-# was heard 12 ms late on PulseAudio where the same run's plain build was
-# within 9), the onset's measure (a millisecond either way), and where the
-# server mixes in cycles, its cycles: a stream PipeWire takes into a running
-# graph starts at the graph's next cycle, up to a quantum later (512 frames
-# here, which the recorder's 10 ms ask for), and a track whose rate is set as
-# it starts (track 3 here) is heard at that rate a cycle later still (track
-# 3 started 5 to 10 ms behind track 2 after the same delay).
+# A delayed track is due its delay after the one before it on the clock,
+# whatever its render took, unless the render outlasted what its Sleep left
+# for it (built with the sanitizers, the program runs slower). What it may
+# be heard later than that: the onset's measure (a millisecond either way),
+# and where the server mixes in cycles, its cycles: a stream PipeWire takes
+# into a running graph starts at the graph's next cycle, up to a quantum
+# later (512 frames here, which the recorder's 10 ms ask for), and a track
+# whose rate is set as it starts (track 3 here) is heard at that rate a
+# cycle later still.
 SANITIZED = os.environ.get("SOLVANE_SANITIZED") == "1"
 DELAY_EXCESS = {server: excess + (0.006 if SANITIZED else 0)
                 for server, excess in {"pulseaudio": 0.012, "pipewire": 0.012 + 2 * 512 / RATE}.items()}
-# And what it may seem to start earlier: the onset's measure, a millisecond
-# either way (a track measured against the one before it, itself heard a few
-# milliseconds late, was once a few hundredths of a millisecond short); and
-# on PipeWire the track before it may itself have waited up to a quantum for
-# the graph's next cycle where this one waited less (track 2 was once heard
-# 4 ms short of its delay after track 1, which is otherwise 1 to 18 ms over).
-DELAY_SHORTFALL = {"pulseaudio": 0.001, "pipewire": 0.001 + 512 / RATE}
+# And what it may seem to start earlier: the onset's measure; on PulseAudio,
+# the first track, the first of the program's streams to play, is heard 2 to
+# 9 ms after the server's timing places it where the later ones are heard
+# on time (0.490 to 0.498 s from track 1 to track 2 after a 0.5 s delay,
+# 0.500 to 0.501 s from track 2 to track 3); and on PipeWire the track
+# before it may itself have waited up to a quantum for the graph's next
+# cycle where this one waited less.
+DELAY_SHORTFALL = {"pulseaudio": 0.001 + 0.010, "pipewire": 0.001 + 512 / RATE}
 
 
 def levels_and_delays(program, files, Server):

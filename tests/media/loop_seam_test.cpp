@@ -1,8 +1,8 @@
 // Loop's replays as the panel makes them (a pass's end, its graph stopped
 // and released, a new graph rendered and run), captured: a replay within the
 // capture's buffer starts on the frame after the last pass's, in every format
-// whose encoder's silence is trimmed; a set of three keeps its timeline; and
-// a Stop while the last pass's tail sounds silences it too.
+// whose encoder's silence is trimmed; a set of three keeps its delays, to the frame,
+// at every pass; and a Stop while the last pass's tail sounds silences it too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,10 +60,10 @@ bool AwaitWritten(const std::string &capture)
 
 // One pass of a loop: where it sounded and where its capture ends, and the
 // frames its graph's clock started between (from its Run to its first frame
-// written), on the captures' timeline.
+// written) and by which its Run had returned, on the captures' timeline.
 struct Pass {
     std::string capture;
-    size_t ranFrom = 0, ranBy = 0;
+    size_t ranFrom = 0, ranBy = 0, runReturned = 0;
     Span sounded;
     size_t end = 0;
 };
@@ -147,7 +147,7 @@ TEST(LoopSeam, EachPassStartsOnTheFrameAfterTheLastOne)
     }
 }
 
-TEST(LoopSeam, ASetKeepsTheTimelineItsStartsGiveItFromPassToPass)
+TEST(LoopSeam, ASetKeepsItsDelaysToTheFrameFromPassToPass)
 {
     const double seconds[] = {0.65, 0.4, 0.3}; // whole waves of 440 Hz each
     const DWORD delays[] = {0, 250, 125};
@@ -157,6 +157,7 @@ TEST(LoopSeam, ASetKeepsTheTimelineItsStartsGiveItFromPassToPass)
         WriteTone(paths[i], 440, seconds[i], 0.5, 48000, M_PI / 2);
     }
     const int passCount = 4;
+    const size_t sleptFrames[] = {0, 12000, 18000}; // the delays before each track, summed
     std::vector<std::array<Pass, 3>> passes(passCount);
     for (auto &pass : passes) {
         std::unique_ptr<Graph> graphs[3];
@@ -168,6 +169,7 @@ TEST(LoopSeam, ASetKeepsTheTimelineItsStartsGiveItFromPassToPass)
             pass[i].capture = graphs[i]->captures.at(0);
             pass[i].ranFrom = FrameNow();
             graphs[i]->control->Run();
+            pass[i].runReturned = FrameNow() + 1;
             ASSERT_TRUE(AwaitWritten(pass[i].capture));
             pass[i].ranBy = FrameNow() + 1;
         }
@@ -176,17 +178,24 @@ TEST(LoopSeam, ASetKeepsTheTimelineItsStartsGiveItFromPassToPass)
         for (auto &graph : graphs)
             graph->control->Stop();
     }
+    int onTimeStarts = 0;
     for (size_t p = 0; p < passes.size(); p++) {
         SCOPED_TRACE("pass " + std::to_string(p + 1));
         std::array<Pass, 3> &pass = passes[p];
         for (Pass &track : pass)
             track.sounded = Sounded(track.capture);
         for (int i = 1; i < 3; i++) {
-            // As far after track 1 as it ran: the graphs' clocks started
-            // within these bounds.
+            // As far after track 1 as the delays before it, to the frame,
+            // when it ran before that; else as far as it ran (its graph's
+            // clock started within these bounds).
             long apart = (long)pass[i].sounded.first - (long)pass[0].sounded.first;
-            EXPECT_GE(apart, (long)pass[i].ranFrom - (long)pass[0].ranBy) << "track " << i + 1;
-            EXPECT_LE(apart, (long)pass[i].ranBy - (long)pass[0].ranFrom) << "track " << i + 1;
+            long delays = (long)sleptFrames[i];
+            bool onTime = (long)pass[i].runReturned - (long)pass[0].ranFrom <= delays;
+            if (onTime)
+                EXPECT_EQ(apart, delays) << "track " << i + 1;
+            onTimeStarts += onTime;
+            EXPECT_GE(apart, std::max(delays, (long)pass[i].ranFrom - (long)pass[0].ranBy)) << "track " << i + 1;
+            EXPECT_LE(apart, std::max(delays, (long)pass[i].ranBy - (long)pass[0].ranFrom)) << "track " << i + 1;
         }
         if (p > 0) {
             // Track 1 goes on from the longest-running track's end, or starts
@@ -197,6 +206,7 @@ TEST(LoopSeam, ASetKeepsTheTimelineItsStartsGiveItFromPassToPass)
             EXPECT_LE(pass[0].sounded.first, std::max(lastEnd, pass[0].ranBy)) << "the seam";
         }
     }
+    EXPECT_GT(onTimeStarts, 0) << "no later track ran before it was due";
 }
 
 TEST(LoopSeam, AStopWhileTheLastPassSoundsSilencesItAndTheNext)
