@@ -160,7 +160,11 @@ def show_set(onsets, seams, dropouts):
     for t in (0, 1):
         first = onsets[0][t]
         spread = max(abs(o[t] - first) for o in onsets)
-        cells.append(f"{first:.1f} ms in pass 1, others within {spread:.2f} ms")
+        # Beside pass 1: the passes that keep the timeline most keep.
+        middle = statistics.median(o[t] for o in onsets)
+        near = sum(abs(o[t] - middle) <= 1 for o in onsets)
+        cells.append(f"{first:.1f} ms in pass 1, others within {spread:.2f} ms; median {middle:.1f} ms, "
+                     f"{near} passes within 1 ms of it")
     if seams:
         cells.append(f"{statistics.median(seams)} frames median, from {min(seams)} to {max(seams)}")
     else:
