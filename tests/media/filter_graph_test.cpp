@@ -65,7 +65,9 @@ TEST(FilterGraph, AWavPlaysToItsEndAndPostsItsEvent)
     Capture capture = ReadCapture(graph.captures[0]);
     auto [first, last] = SoundingFrames(capture);
     EXPECT_NEAR((last - first) / 48000.0, 0.5, 0.02);
-    EXPECT_GE(first / 48000.0, ranAt) << "the sound starts when the graph runs";
+    // (In the frame it ran in, or later: a frame holds the clock's times
+    // from its start on.)
+    EXPECT_GE(first, (size_t)(ranAt * 48000)) << "the sound starts when the graph runs";
     // The capture takes a slice (12.5 ms) its buffer's length before it is
     // heard, and reports the end when it has taken the last.
     double buffer = (double)CAPTURE_BUFFER / GST_SECOND;
