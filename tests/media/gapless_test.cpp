@@ -3,6 +3,8 @@
 // what they give, against the WAV the files were encoded from.
 #include <gtest/gtest.h>
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <stdlib.h>
@@ -21,7 +23,7 @@ std::string folder, source; // the WAV every file is encoded from
 std::vector<float> Decoded(const std::string &path, int *rate)
 {
     GstElement *pipeline = gst_parse_launch(("filesrc location=" + path + " ! decodebin name=decode "
-                                             "audioconvert name=convert ! audio/x-raw,format=F32LE,channels=2 ! "
+                                             "audioconvert name=convert ! audio/x-raw,format=F32LE,layout=interleaved,channels=2 ! "
                                              "appsink name=out sync=false").c_str(), nullptr);
     GstElement *decode = gst_bin_get_by_name(GST_BIN(pipeline), "decode");
     GstElement *convert = gst_bin_get_by_name(GST_BIN(pipeline), "convert");
@@ -102,6 +104,10 @@ TEST_F(Gapless, EachFormatDecodesToTheSoundItEncodes)
         {"ogg", "ffmpeg -loglevel error -i $in -c:a libvorbis $out", 44100, 0, true},
         {"opus", "ffmpeg -loglevel error -i $in -c:a libopus $out", 48000, 0, true},
         {"flac", "sox $in $out", 44100, 0, true},
+        // GStreamer 1.22 leaves out the MP4's last packet inside its edit
+        // list, and avdec_aac gives the priming it skips as one frame: 67
+        // frames short, the sound a frame late.
+        {"m4a", "ffmpeg -loglevel error -i $in -c:a aac $out", 44033, 0, false},
     };
     std::vector<float> wav;
     int rate = 0;
@@ -117,9 +123,52 @@ TEST_F(Gapless, EachFormatDecodesToTheSoundItEncodes)
             if (c.trimmed)
                 EXPECT_EQ(offset, 0) << c.name << ": its first sound where the WAV's is";
             else
-                EXPECT_GT(offset, 0) << c.name << ": its encoder's silence before the sound";
+                EXPECT_GT(offset, 0) << c.name << ": its sound later than the WAV's";
         }
     }
+}
+
+// A planar buffer whose memory holds more than its frames (as avdec_aac
+// gives them) is cut by its frames: at the segment's start, the frames
+// after it are what it holds past the start.
+TEST(SegmentTrim, CutsAPlanarBufferByTheFramesItSays)
+{
+    gst_init(nullptr, nullptr);
+    GstElement *pipeline = gst_parse_launch("appsrc name=in format=time handle-segment-change=true ! appsink name=out sync=false", nullptr);
+    GstElement *in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+    GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    GstAudioInfo format;
+    gst_audio_info_set_format(&format, GST_AUDIO_FORMAT_F32LE, 48000, 2, nullptr);
+    format.layout = GST_AUDIO_LAYOUT_NON_INTERLEAVED;
+    GstCaps *caps = gst_audio_info_to_caps(&format);
+    g_object_set(in, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    GstPad *pad = gst_element_get_static_pad(in, "src");
+    TrimToSegment(pad, std::nullopt);
+    gst_object_unref(pad);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    segment.start = gst_util_uint64_scale_int(100, GST_SECOND, 48000);
+    gst_app_src_push_sample(GST_APP_SRC(in), gst_sample_new(nullptr, nullptr, &segment, nullptr));
+    const gsize room = 1024, frames = 150;
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, 2 * room * sizeof(float), nullptr);
+    gsize offsets[2] = {0, room * sizeof(float)};
+    gst_buffer_add_audio_meta(buffer, &format, frames, offsets);
+    GST_BUFFER_PTS(buffer) = 0;
+    gst_app_src_push_buffer(GST_APP_SRC(in), buffer);
+    gst_app_src_end_of_stream(GST_APP_SRC(in));
+
+    GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), 10 * GST_SECOND);
+    ASSERT_NE(sample, nullptr);
+    GstAudioMeta *kept = gst_buffer_get_audio_meta(gst_sample_get_buffer(sample));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->samples, 50u);
+    gst_sample_unref(sample);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    for (GstElement *element : {in, out, pipeline})
+        gst_object_unref(element);
 }
 
 } // namespace
