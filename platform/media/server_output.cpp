@@ -72,6 +72,9 @@ private:
     void Cork(bool corked);
     void SendLevels();
     void StreamLost();
+    // The pipeline's clock against the sink's base time, which is when its
+    // sound is due: before it, less than 0; none without a clock.
+    GstClockTimeDiff SinceBaseTime() const;
     GstClockTime RunningNow() const;
     // The loop's lock held: waits for a time of the pipeline's clock, the
     // lock released meanwhile; an unlock (paused, or flushing) is waited out
@@ -231,14 +234,20 @@ void ServerStream::StreamLost()
     pa_threaded_mainloop_signal(Loop(), 0);
 }
 
-GstClockTime ServerStream::RunningNow() const
+GstClockTimeDiff ServerStream::SinceBaseTime() const
 {
     GstClock *clock = gst_element_get_clock(GST_ELEMENT(sink_));
     if (clock == nullptr)
-        return GST_CLOCK_TIME_NONE;
+        return GST_CLOCK_STIME_NONE;
     GstClockTime now = gst_clock_get_time(clock), base = gst_element_get_base_time(GST_ELEMENT(sink_));
     gst_object_unref(clock);
-    return now > base ? now - base : 0;
+    return GST_CLOCK_DIFF(base, now);
+}
+
+GstClockTime ServerStream::RunningNow() const
+{
+    GstClockTimeDiff since = SinceBaseTime();
+    return GST_CLOCK_STIME_IS_VALID(since) ? (GstClockTime)std::max<GstClockTimeDiff>(since, 0) : GST_CLOCK_TIME_NONE;
 }
 
 void ServerStream::OnStreamState(pa_stream *stream, void *self)
@@ -282,12 +291,8 @@ size_t ServerStream::StartInSet()
 
 int64_t ServerStream::LateUs() const
 {
-    GstClock *clock = gst_element_get_clock(GST_ELEMENT(sink_));
-    if (clock == nullptr)
-        return 0;
-    GstClockTime now = gst_clock_get_time(clock), due = gst_element_get_base_time(GST_ELEMENT(sink_));
-    gst_object_unref(clock);
-    return GST_CLOCK_DIFF(due, now) / (GstClockTimeDiff)GST_USECOND;
+    GstClockTimeDiff since = SinceBaseTime();
+    return GST_CLOCK_STIME_IS_VALID(since) ? since / (GstClockTimeDiff)GST_USECOND : 0;
 }
 
 void ServerStream::LeaveSet()
