@@ -22,13 +22,20 @@ SECONDS = 21  # 20 seams
 QUIET = 0.01  # 40 dB below the tone: reached only at its zero crossings, for a sample or two
 
 
+PASS = RATE  # each file's sound lasts 1.000 s
+NEAR = RATE // 50  # a seam's silence starts within 20 ms of where the pass's sound ends
+
+
 def gaps(left):
-    """Each stretch of silence between the first sound and the last, in ms:
+    """The stretches of silence between the first sound and the last, in ms:
     runs of 5 or more quiet samples, where runs closer than 5 ms (a lossy
-    file's noise at the edges of its silence) count as one."""
+    file's noise at the edges of its silence) count as one. Those where a
+    pass's sound ends are seams; the others fall within a pass (dropouts: the
+    server fell behind, which mpv meets too). Each silence delays the sound
+    after it, and a seam's end is where the next pass starts."""
     loud = [i for i, value in enumerate(left) if abs(value) > QUIET]
     if not loud:
-        return []
+        return [], []
     stretches = []  # [first, end) of each quiet run
     for before, after in zip(loud, loud[1:]):
         if after - before > 5:
@@ -36,7 +43,17 @@ def gaps(left):
                 stretches[-1][1] = after
             else:
                 stretches.append([before + 1, after])
-    return [(end - first) / RATE * 1000 for first, end in stretches]
+    seams, dropouts = [], []
+    pass_start, delayed = loud[0], 0
+    for first, end in stretches:
+        into = (first - pass_start - delayed) % PASS
+        if min(into, PASS - into) <= NEAR:
+            seams.append((end - first) / RATE * 1000)
+            pass_start, delayed = end, 0
+        else:
+            dropouts.append((end - first) / RATE * 1000)
+            delayed += end - first
+    return seams, dropouts
 
 
 def recorded(Server, command, env_base):
@@ -187,10 +204,13 @@ def files(folder):
     return made
 
 
-def show(values):
-    if not values:
-        return "no gap"
-    return f"{len(values)} gaps, {statistics.median(values):.1f} ms median, worst {max(values):.1f}"
+def show(found):
+    seams, dropouts = found
+    shown = "no gap" if not seams else \
+        f"{len(seams)} gaps, {statistics.median(seams):.1f} ms median, worst {max(seams):.1f}"
+    if dropouts:
+        shown += f"; {len(dropouts)} dropouts within a pass, worst {max(dropouts):.1f} ms"
+    return shown
 
 
 def main(build, output):
@@ -210,8 +230,10 @@ def main(build, output):
                   f"on track 1 with Loop ticked, and `mpv --loop-file=inf` on the same file, each for {SECONDS} s "
                   "through a private server with a null sink, its monitor recorded with `parec` at 48 kHz. A gap is "
                   "a run of 5 or more samples 40 dB below the tone between the first sound and the last (runs closer "
-                  "than 5 ms are one gap). A run holds 20 seams; each cell gives how many had a gap, and those gaps' "
-                  "median and worst.\n\n")
+                  "than 5 ms are one gap). A gap that starts within 20 ms of where a pass's sound ends is a seam's; "
+                  "the others, within a pass, are dropouts (the server falling behind on this shared machine). A run "
+                  "holds 20 seams; each cell gives how many had a gap, and those gaps' median and worst, then the "
+                  "dropouts.\n\n")
         out.write("| file | server | SOLVANE | mpv |\n|---|---|---|---|\n")
         out.write("\n".join(rows) + "\n")
         out.write("\n## A set of three\n\n")
