@@ -54,9 +54,8 @@ public:
     void CutTails();
     // How long before its last sound plays a track's end is reported: the
     // longest of the last eight replays (a reset, the next file rendered and
-    // started; 10 ms until one is measured) and 5 ms more, at least
-    // 4 ms, plus what the server takes ahead. A panel that does not replay
-    // resets that early.
+    // started; 10 ms until one is measured) and 5 ms more, plus what the
+    // server takes ahead. A panel that does not replay resets that early.
     pa_usec_t LeadUs() const;
     // A track's end is reported now, leftUs before its last sound plays; a
     // stream that took a tail has its first sound written now.
