@@ -67,11 +67,11 @@ GstPadProbeReturn OnBuffer(Trim &trim, GstPadProbeInfo *info)
     if (!trim.formatKnown || !trim.segmentKnown || !GST_BUFFER_PTS_IS_VALID(buffer))
         return GST_PAD_PROBE_OK;
     int rate = GST_AUDIO_INFO_RATE(&trim.format), frameBytes = GST_AUDIO_INFO_BPF(&trim.format);
-    // A planar buffer says its frames: its memory may hold more (avdec_aac
-    // gives one frame in a packet's room).
-    GstAudioMeta *planar = gst_buffer_get_audio_meta(buffer);
+    // A buffer's audio meta (which every planar one has) says its frames: its
+    // memory may hold more (avdec_aac gives one frame in a packet's room).
+    GstAudioMeta *layout = gst_buffer_get_audio_meta(buffer);
     uint64_t first = FrameAt(GST_BUFFER_PTS(buffer), rate);
-    uint64_t end = first + (planar != nullptr ? planar->samples : gst_buffer_get_size(buffer) / frameBytes);
+    uint64_t end = first + (layout != nullptr ? layout->samples : gst_buffer_get_size(buffer) / frameBytes);
     uint64_t start = FrameAt(trim.segment.start, rate);
     uint64_t stop = GST_CLOCK_TIME_IS_VALID(trim.segment.stop) ? FrameAt(trim.segment.stop, rate) : UINT64_MAX;
     if (end <= start || first >= stop)
