@@ -12,15 +12,20 @@ namespace {
 
 // The longest a server may take to answer a new client.
 const pa_usec_t CONNECT_TIMEOUT_US = 2000000;
-// A track's end is reported a replay's time before its last sound plays,
-// with a margin: replays vary by a millisecond or two, and one that reaches
-// PulseAudio within about a millisecond of the tail's last frame is heard
-// after a whole device buffer of silence, as the device can no longer be
-// rewound to fit it in. Where the server mixes in cycles (PipeWire, a quantum
-// at a time: up to 1024 frames at 48 kHz by default), a cycle more, as it
-// takes sound that far ahead. A stream that takes a tail longer after an end
-// than a replay takes is a track started after its delay.
-const pa_usec_t REPLAY_MARGIN_US = 5000, LONGEST_REPLAY_US = 20000, CYCLE_US = 21333;
+// A track's end is reported a replay's time before the server mixes its
+// last sound, with a margin, as replays vary by a millisecond or two: the
+// next pass's first frames then reach the stream before the device is given
+// the silence after the tail. Later, PulseAudio rewinds the device to fit
+// them in, which its monitor hears as a gap, and near the tail's last frame
+// as a whole device buffer of silence. A device may hold more than is worth
+// waiting for (PulseAudio's holds up to 460 ms of a stream that is alone):
+// that much of its share is covered, and beyond it the rewind is left to do.
+// Where the server mixes in cycles (PipeWire, a quantum at a time: up to 1024
+// frames at 48 kHz by default), a cycle more, as it takes sound that far
+// ahead. A stream that takes a tail longer after an end than a replay takes
+// is a track started after its delay.
+const pa_usec_t REPLAY_MARGIN_US = 5000, LONGEST_DEVICE_SHARE_US = 30000, LONGEST_REPLAY_US = 20000,
+                CYCLE_US = 21333;
 // A replay's time until replays have been measured: the first is slower.
 const pa_usec_t FIRST_REPLAY_US = 10000;
 // How long a tail that has played waits to be taken before it closes.
@@ -331,10 +336,10 @@ void ServerConnection::CutTails()
         CloseTail(tails_.size() - 1);
 }
 
-pa_usec_t ServerConnection::LeadUs() const
+pa_usec_t ServerConnection::LeadUs(pa_usec_t deviceUs) const
 {
     pa_usec_t replay = *std::max_element(replaysUs_.begin(), replaysUs_.end());
-    return replay + REPLAY_MARGIN_US + (cycles_ ? CYCLE_US : 0);
+    return replay + REPLAY_MARGIN_US + std::min(deviceUs, LONGEST_DEVICE_SHARE_US) + (cycles_ ? CYCLE_US : 0);
 }
 
 void ServerConnection::EndReported(pa_usec_t leftUs)

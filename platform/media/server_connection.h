@@ -54,9 +54,11 @@ public:
     void CutTails();
     // How long before its last sound plays a track's end is reported: the
     // longest of the last eight replays (a reset, the next file rendered and
-    // started; 10 ms until one is measured) and 5 ms more, plus what the
-    // server takes ahead. A panel that does not replay resets that early.
-    pa_usec_t LeadUs() const;
+    // started; at least 10 ms until seven are measured) and 5 ms more, plus
+    // what the server takes ahead: the device's share, deviceUs (what it has
+    // mixed and not yet played), up to 30 ms, and on PipeWire a cycle. A
+    // panel that does not replay resets that early.
+    pa_usec_t LeadUs(pa_usec_t deviceUs) const;
     // A track's end is reported now, leftUs before its last sound plays; a
     // stream that took a tail has its first sound written now.
     void EndReported(pa_usec_t leftUs);
@@ -102,8 +104,10 @@ private:
     pa_stream *spare_ = nullptr;
     std::vector<Tail> tails_;
     pa_usec_t endReportedAt_ = 0, endLeftUs_ = 0;
-    std::array<pa_usec_t, 8> replaysUs_{}; // the last ones, in turn; the first slot holds a guess until then
-    size_t replays_ = 0;
+    // The last replays, in turn; the first slot holds a guess until the
+    // others are filled, as two or three replays say little of the next.
+    std::array<pa_usec_t, 8> replaysUs_{};
+    size_t replays_ = 1;
     pa_usec_t freshStartUs_ = 0; // from a fresh stream's start to its first frame, the last one measured
     int64_t setLateUs_ = 0;      // how long after its time the set's first stream plays, less a fresh start
     int setPlaying_ = 0;         // streams of the set not stopped

@@ -398,7 +398,8 @@ bool ServerStream::Drain()
         pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
     };
     connection_->Await(pa_stream_update_timing_info(stream_, answered, Loop()));
-    pa_usec_t left = 0, lead = connection_->LeadUs();
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
+    pa_usec_t left = 0, lead = connection_->LeadUs(timing != nullptr ? timing->sink_usec : 0);
     int negative = 0;
     GstClockTime wait = 0;
     if (pa_stream_get_latency(stream_, &left, &negative) == 0 && !negative && left > lead)
