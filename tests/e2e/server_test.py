@@ -132,28 +132,41 @@ def levels_and_delays(program, files, Server):
 def loop(program, files, Server):
     """Loop plays a short track again and again through the server, each
     pass going on in the stream of the pass before: the server is asked for
-    no stream after the first pass's."""
+    no stream after the first pass's, and no sound is lost between passes
+    while a reference client beside it is heard steadily."""
+    reference_hz = REFERENCE_HZ[0]
     with Server() as server:
         recorder = Recorder(server)
+        start = recorder.frames()
+        reference = reference_client(server, files, reference_hz)
+        await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], reference_hz) or [0]) > REFERENCE_VOLUME / 2,
+               "the reference heard")
         panel = start_program(program, files, server)
         panel.field(["alt+1"], f"{files}/short.wav")
-        start = recorder.frames()
         with tempfile.TemporaryFile("w+") as events:
             watcher = subprocess.Popen(["pactl", "subscribe"], env=server.env(), stdout=events, text=True)
             panel.keys("alt+l", "alt+p")
-            # 0.3 s a replay: the first pass and three replays are 1.2 s of sound.
+            # 0.3 s a pass: the first and six replays are 2.1 s of sound.
             await_(lambda: len([level for level in tone_levels(recorder.samples(start)[0], 400)
-                                if level > 0.1]) > 240, "three replays heard")
+                                if level > 0.1]) > 420, "six replays heard")
             watcher.terminate()
             watcher.wait()
             events.seek(0)
             made = re.findall(r"Event 'new' on sink-input #(\d+)", events.read())
         panel.keys("alt+l")
         panel.await_(lambda: panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
+        left, _ = recorder.samples(start)
+        reference.terminate()
+        reference.wait()
         recorder.close()
         panel.close()
     # The first pass takes the stream made ahead and has the next one made.
     check(len(made) <= 2, f"the replays went on in the first pass's stream (streams made: {made})")
+    # A gap of about 3 ms or more takes a 5 ms window of the tone below half.
+    counted, lost, _, faltered = losses_beside_reference(left, [400], [reference_hz], (0, len(left) / RATE))
+    first = heard_span(tone_levels(left, 400))[0]
+    print(f"the track first heard at {first:.3f} s; lost 5 ms windows: {lost}; the reference faltered at {faltered}")
+    check(not counted, f"no sound lost between passes while the reference was heard ({counted})")
 
 
 def pitch(program, files, Server):
