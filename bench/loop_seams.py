@@ -31,8 +31,9 @@ def gaps(left):
     runs of 5 or more quiet samples, where runs closer than 5 ms (a lossy
     file's noise at the edges of its silence) count as one. Those where a
     pass's sound ends are seams; the others fall within a pass (dropouts: the
-    server fell behind, which mpv meets too). Each silence delays the sound
-    after it, and a seam's end is where the next pass starts."""
+    server fell behind, which mpv meets too). A dropout may delay the sound
+    after it or take its place, and a seam's end is where the next pass
+    starts."""
     loud = [i for i, value in enumerate(left) if abs(value) > QUIET]
     if not loud:
         return [], []
@@ -45,9 +46,12 @@ def gaps(left):
                 stretches.append([before + 1, after])
     seams, dropouts = [], []
     pass_start, delayed = loud[0], 0
+    def near_an_end(into):
+        into %= PASS
+        return min(into, PASS - into) <= NEAR
+
     for first, end in stretches:
-        into = (first - pass_start - delayed) % PASS
-        if min(into, PASS - into) <= NEAR:
+        if near_an_end(first - pass_start - delayed) or near_an_end(first - pass_start):
             seams.append((end - first) / RATE * 1000)
             pass_start, delayed = end, 0
         else:
