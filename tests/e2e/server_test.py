@@ -54,6 +54,12 @@ def steady_level(levels, span):
     return middle[len(middle) // 2]
 
 
+def sounding(recorder, start, hz, channel=0):
+    """Whether a tone sounds at least at half a reference client's level in
+    the last 50 ms recorded since start: a condition to await."""
+    return lambda: max(tone_levels(recorder.samples(start)[channel][-2400:], hz) or [0]) > REFERENCE_VOLUME / 2
+
+
 def start_program(program, files, server, **settings):
     """The program as a client of the server, on the device it chooses."""
     session = {name: server.env()[name] for name in ("XDG_RUNTIME_DIR", "HOME", "GST_REGISTRY")}
@@ -139,8 +145,7 @@ def loop(program, files, Server):
         recorder = Recorder(server)
         start = recorder.frames()
         reference = reference_client(server, files, reference_hz)
-        await_(lambda: max(tone_levels(recorder.samples(start)[0][-2400:], reference_hz) or [0]) > REFERENCE_VOLUME / 2,
-               "the reference heard")
+        await_(sounding(recorder, start, reference_hz), "the reference heard")
         panel = start_program(program, files, server)
         panel.field(["alt+1"], f"{files}/short.wav")
         with tempfile.TemporaryFile("w+") as events:
@@ -185,8 +190,7 @@ def pitch(program, files, Server):
         recorder = Recorder(server)
         start = recorder.frames()
         reference = reference_client(server, right, reference_hz)
-        await_(lambda: max(tone_levels(recorder.samples(start)[1][-2400:], reference_hz) or [0]) > REFERENCE_VOLUME / 2,
-               "the reference heard")
+        await_(sounding(recorder, start, reference_hz, channel=1), "the reference heard")
         panel = start_program(program, files, server)
         panel.field(["alt+1"], f"{files}/1000.wav")
         panel.keys("alt+b", "Prior", "Prior", "Prior", "Prior")  # balance to its left end: the right is the reference's
@@ -357,20 +361,17 @@ def under_load(program, files, Server):
     with Server() as server:
         recorder = Recorder(server)
         start = recorder.frames()
-
-        def sounding(hz):
-            return lambda: max(tone_levels(recorder.samples(start)[0][-2400:], hz) or [0]) > REFERENCE_VOLUME / 2
         references = [reference_client(server, files, first)]
-        await_(sounding(first), "the first reference heard")
+        await_(sounding(recorder, start, first), "the first reference heard")
         panel = start_program(program, files, server, GST_DEBUG="solvane*:2", GST_DEBUG_FILE=log,
                               GST_DEBUG_NO_COLOR="1")
         for key, hz in zip(("alt+1", "alt+2", "alt+3"), tones):
             panel.field([key], f"{files}/{hz}-long.wav")
         panel.keys("alt+p")
-        await_(sounding(1000), "all three heard")
+        await_(sounding(recorder, start, 1000), "all three heard")
         references += [reference_client(server, files, hz) for hz in later]
         for hz in later:
-            await_(sounding(hz), f"the reference at {hz} Hz heard")
+            await_(sounding(recorder, start, hz), f"the reference at {hz} Hz heard")
         loaded = recorder.frames() - start
         subprocess.run(["stress-ng", "--cpu", "4", "--timeout", "12", "-q"], check=True)
         unloaded = recorder.frames() - start
