@@ -26,6 +26,12 @@ PASS = RATE  # each file's sound lasts 1.000 s
 NEAR = RATE // 50  # a seam's silence starts within 20 ms of where the pass's sound ends
 
 
+def near_a_pass_end(frames):
+    """Whether a moment, frames after a pass started, is near where a pass's sound ends."""
+    into = frames % PASS
+    return min(into, PASS - into) <= NEAR
+
+
 def gaps(left):
     """The stretches of silence between the first sound and the last, in ms:
     runs of 5 or more quiet samples, where runs closer than 5 ms (a lossy
@@ -46,12 +52,8 @@ def gaps(left):
                 stretches.append([before + 1, after])
     seams, dropouts = [], []
     pass_start, delayed = loud[0], 0
-    def near_an_end(into):
-        into %= PASS
-        return min(into, PASS - into) <= NEAR
-
     for first, end in stretches:
-        if near_an_end(first - pass_start - delayed) or near_an_end(first - pass_start):
+        if near_a_pass_end(first - pass_start - delayed) or near_a_pass_end(first - pass_start):
             seams.append((end - first) / RATE * 1000)
             pass_start, delayed = end, 0
         else:
