@@ -11,8 +11,10 @@ namespace {
 
 const uint64_t MS = 1000000;
 // A render, from the end of a Sleep to the graph's Run, until renders are
-// measured, and what is kept above the longest measured.
-const uint64_t FIRST_RENDER = 20 * MS, RENDER_MARGIN = 5 * MS;
+// measured, and what is kept above the longest measured: enough that the
+// graph's output can start on silence and learn from the sound server where
+// its first frame goes before it is due.
+const uint64_t FIRST_RENDER = 20 * MS, RENDER_MARGIN = 100 * MS;
 
 std::mutex lock;
 int running = 0;          // graphs run and not stopped

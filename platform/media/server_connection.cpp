@@ -145,8 +145,10 @@ bool ServerConnection::Connect()
         context_, "@DEFAULT_SINK@",
         [](pa_context *, const pa_sink_info *info, int eol, void *self) {
             auto *connection = static_cast<ServerConnection *>(self);
-            if (eol == 0 && info != nullptr)
+            if (eol == 0 && info != nullptr) {
                 connection->flat_ = (info->flags & PA_SINK_FLAT_VOLUME) != 0;
+                connection->deviceUs_ = std::max(info->configured_latency, info->latency);
+            }
             pa_threaded_mainloop_signal(connection->loop_, 0);
         },
         this));
@@ -315,8 +317,11 @@ void ServerConnection::QueueSet(int64_t lateUs)
 
 pa_usec_t ServerConnection::JoinSet(int64_t lateUs)
 {
-    if (setPlaying_++ == 0)
-        setLateUs_ = lateUs;
+    if (setPlaying_++ == 0) {
+        pa_usec_t opening = cycles_ ? 0 : std::min(deviceUs_, LONGEST_DEVICE_SHARE_US);
+        setLateUs_ = lateUs + (int64_t)opening;
+        return opening;
+    }
     return setLateUs_ > lateUs ? (pa_usec_t)(setLateUs_ - lateUs) : 0;
 }
 
@@ -330,6 +335,12 @@ void ServerConnection::FreshStarted(pa_usec_t firstFrameUs)
     freshStartUs_ = firstFrameUs;
 }
 
+void ServerConnection::UnmarkSet(pa_stream *stream)
+{
+    marks_.erase(std::remove_if(marks_.begin(), marks_.end(), [&](const SetMark &mark) { return mark.stream == stream; }),
+                 marks_.end());
+}
+
 void ServerConnection::CutTails()
 {
     while (!tails_.empty())
@@ -339,7 +350,12 @@ void ServerConnection::CutTails()
 pa_usec_t ServerConnection::LeadUs(pa_usec_t deviceUs) const
 {
     pa_usec_t replay = *std::max_element(replaysUs_.begin(), replaysUs_.end());
-    return replay + REPLAY_MARGIN_US + std::min(deviceUs, LONGEST_DEVICE_SHARE_US) + (cycles_ ? CYCLE_US : 0);
+    return replay + REPLAY_MARGIN_US + std::min(deviceUs, LONGEST_DEVICE_SHARE_US) + CycleUs();
+}
+
+pa_usec_t ServerConnection::CycleUs() const
+{
+    return cycles_ ? CYCLE_US : 0;
 }
 
 void ServerConnection::EndReported(pa_usec_t leftUs)

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "media/set_placement.h"
+
 class ServerConnection {
 public:
     // The connection, made when there is none or the last one was lost;
@@ -73,11 +75,24 @@ public:
     // frame (less than 0: ahead of it).
     void QueueSet(int64_t lateUs);
     // A fresh stream writes its first frame: the silence to put before it.
-    // The first stream while none of a set plays starts a set.
+    // The first stream while none of a set plays starts a set; through
+    // PulseAudio, on silence of the device's buffer (up to 30 ms): the
+    // device's buffer is rewound to fit a new stream in, and the first
+    // frames of a stream that starts with sound land later than its timing
+    // says, which a set's later streams are placed by.
     pa_usec_t JoinSet(int64_t lateUs);
     void LeaveSet();
     // A fresh stream has started: its first frame plays firstFrameUs from now.
     void FreshStarted(pa_usec_t firstFrameUs);
+    // The set's streams whose first frames are placed, oldest first: a later
+    // one is placed against them. A stream leaves the marks as it leaves the
+    // set, before its stream is let go.
+    void MarkSet(const SetMark &mark) { marks_.push_back(mark); }
+    void UnmarkSet(pa_stream *stream);
+    const std::vector<SetMark> &SetMarks() const { return marks_; }
+    // How much sound the server takes at a time, ahead of its device: on
+    // PipeWire a cycle's; PulseAudio takes what a stream gets at once.
+    pa_usec_t CycleUs() const;
 
     // Waits for an operation's answer; its callback has signalled when it
     // returns. The loop's lock held.
@@ -111,7 +126,9 @@ private:
     pa_usec_t freshStartUs_ = 0; // from a fresh stream's start to its first frame, the last one measured
     int64_t setLateUs_ = 0;      // how long after its time the set's first stream plays, less a fresh start
     int setPlaying_ = 0;         // streams of the set not stopped
+    std::vector<SetMark> marks_;
     bool flat_ = false;
+    pa_usec_t deviceUs_ = 0; // the default device's buffer, when the connection was made
     // PipeWire's pulse service: the server takes a cycle's sound ahead for
     // good, where PulseAudio rewinds what it mixed when a stream gets more.
     bool cycles_ = false;

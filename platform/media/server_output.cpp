@@ -17,6 +17,16 @@ const char *const stereoFloat =
     "audio/x-raw, format=(string)F32LE, layout=(string)interleaved, channels=(int)2, rate=(int)[1, 384000]";
 const size_t FRAME_BYTES = 2 * sizeof(float);
 
+// Placing a set's later stream (see PlaceInSet): the silence it starts on,
+// beyond a cycle; what the server is left to take ahead, beyond a cycle,
+// when the placing gives up; and how often the server is asked whether the
+// stream plays yet.
+const pa_usec_t START_SILENCE_US = 30000, READ_AHEAD_US = 10000;
+const GstClockTime PLACING_POLL = GST_MSECOND;
+// How far two timings of a stream may differ on where its first frame goes
+// (the server's resampler takes its sound a frame or so unevenly).
+const size_t PLACES_AGREE = 8;
+
 // A track's stream on the program's connection to the server. The
 // connection's loop lock guards every member below.
 class ServerStream {
@@ -85,9 +95,19 @@ private:
     GstFlowReturn PaceSilently(size_t count);
     double FramesPerSecond() const { return fileRate_ * rate_; }
     // The loop's lock held, before the first frames of the file are
-    // written: the frames of silence that put its start on its set's
-    // timeline.
-    size_t StartInSet();
+    // written: writes the silence that puts its start on its set's
+    // timeline, and marks where it starts.
+    GstFlowReturn StartInSet();
+    // A later stream of a set, fresh: starts on the part of its silence the
+    // clock is sure of, and has the server place its first frame against a
+    // stream of the set playing; where it cannot, on the clock's estimate.
+    GstFlowReturn PlaceInSet(size_t estimate, GstClockTime due);
+    bool PlaceAgainstSet(GstClockTime due, size_t *firstFrame);
+    // The loop's lock held, and held again on return: plays the frames,
+    // waiting while the server's buffer is full.
+    GstFlowReturn Send(const float *frames, size_t count);
+    GstFlowReturn SendSilence(size_t count);
+    size_t FramesIn(pa_usec_t us) const { return (size_t)((double)us * FramesPerSecond() / 1e6 + 0.5); }
     // How long after the time its sound is due the stream starts (its
     // graph's base time); a set's later track runs ahead of its time.
     int64_t LateUs() const;
@@ -122,7 +142,7 @@ private:
     GstClockTime silentUntil_ = 0; // running time the silent output has played to
     GstClockID pacing_ = nullptr;  // the clock wait under way, which an unlock ends
     std::vector<float> scaled_;   // flat volumes: the frames at the track's levels
-    std::vector<float> delayed_;  // a set's stream: its first frames after the silence before them
+    std::vector<float> silence_;  // a set's stream: what goes before its first frame
 };
 
 bool ServerStream::Open()
@@ -278,15 +298,97 @@ void ServerStream::OnTimingUpdate(pa_stream *stream, void *self)
         output->heldAt_ = output->RunningNow();
 }
 
-size_t ServerStream::StartInSet()
+GstFlowReturn ServerStream::StartInSet()
 {
     inSet_ = true;
+    GstClockTime due = gst_element_get_base_time(GST_ELEMENT(sink_));
     if (adopted_) {
+        // The set's first track goes on from its tail.
         connection_->QueueSet(LateUs());
-        return 0;
+        const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
+        if (timing != nullptr && !timing->write_index_corrupt)
+            connection_->MarkSet({stream_, timing->write_index, due});
+        return GST_FLOW_OK;
     }
-    pa_usec_t silence = connection_->JoinSet(LateUs());
-    return (size_t)(silence * FramesPerSecond() / 1e6 + 0.5);
+    size_t estimate = FramesIn(connection_->JoinSet(LateUs()));
+    GstFlowReturn flow = PlaceInSet(estimate, due);
+    if (flow == GST_FLOW_OK && StreamReady())
+        connection_->MarkSet({stream_, (int64_t)(written_ * FRAME_BYTES), due});
+    return flow;
+}
+
+GstFlowReturn ServerStream::PlaceInSet(size_t estimate, GstClockTime due)
+{
+    // The clock's estimate is off by up to a cycle, or more in a set's first
+    // pass, where PipeWire may start a later stream well after its first.
+    // The server starts a stream once it holds a request's worth of sound
+    // (20 ms), PipeWire on its next cycle, or once its session manager has
+    // linked it; the silence is written beyond that, as it plays only once
+    // the stream has started. Once the stream is heard, the placing must be
+    // done while the server has more of the silence to take than it reads
+    // ahead.
+    const size_t sure = FramesIn(START_SILENCE_US + connection_->CycleUs());
+    GstClock *clock = gst_element_get_clock(GST_ELEMENT(sink_));
+    if (clock == nullptr || connection_->SetMarks().empty() || estimate <= sure) {
+        if (clock != nullptr)
+            gst_object_unref(clock);
+        return SendSilence(estimate);
+    }
+    GstFlowReturn flow = SendSilence(sure);
+    const GstClockTime toSpare = gst_util_uint64_scale(sure, GST_SECOND, (guint64)std::max(1.0, FramesPerSecond())) -
+                                 (READ_AHEAD_US + connection_->CycleUs()) * GST_USECOND;
+    // Until the stream is heard, the placing waits as long as the clock's
+    // estimate of its first frame.
+    GstClockTime giveUp = gst_clock_get_time(clock) +
+                          gst_util_uint64_scale(estimate, GST_SECOND, (guint64)std::max(1.0, FramesPerSecond()));
+    // A stream's timing may be of an earlier cycle than the other's, if the
+    // server has yet to take in the later one: a place is taken once two
+    // timings a moment apart agree on it.
+    bool heard = false, measured = false;
+    size_t first = estimate, placed = 0;
+    while (flow == GST_FLOW_OK && !lost_ && StreamReady()) {
+        if (PlaceAgainstSet(due, &placed)) {
+            if (measured && placed + PLACES_AGREE >= first && placed <= first + PLACES_AGREE)
+                break;
+            first = placed;
+            measured = true;
+        }
+        GstClockTime now = gst_clock_get_time(clock);
+        const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
+        if (!heard && timing != nullptr && timing->playing) {
+            heard = true;
+            giveUp = std::min(giveUp, now + toSpare);
+        }
+        if (now >= giveUp) {
+            GST_INFO_OBJECT(sink_, "not placed by the server in time: placed by its last timing or the clock");
+            break;
+        }
+        flow = WaitUntil(clock, std::min(now + PLACING_POLL, giveUp));
+    }
+    gst_object_unref(clock);
+    if (flow != GST_FLOW_OK)
+        return flow;
+    if (first < written_)
+        GST_INFO_OBJECT(sink_, "placed %zu frames late", written_ - first);
+    return SendSilence(first > written_ ? first - written_ : 0);
+}
+
+bool ServerStream::PlaceAgainstSet(GstClockTime due, size_t *firstFrame)
+{
+    // The lock is let go while the server answers: the marks may change and
+    // their streams go meanwhile.
+    std::vector<SetMark> marks = connection_->SetMarks();
+    for (const SetMark &mark : marks)
+        pa_stream_ref(mark.stream);
+    int64_t firstByte = 0;
+    bool placed = false;
+    for (const SetMark &mark : marks)
+        placed = placed || PlaceAgainst(*connection_, mark, stream_, due, &firstByte);
+    for (const SetMark &mark : marks)
+        pa_stream_unref(mark.stream);
+    if (placed)
+        *firstFrame = (size_t)firstByte / FRAME_BYTES;
+    return placed;
 }
 
 int64_t ServerStream::LateUs() const
@@ -297,8 +399,10 @@ int64_t ServerStream::LateUs() const
 
 void ServerStream::LeaveSet()
 {
-    if (inSet_)
+    if (inSet_) {
+        connection_->UnmarkSet(stream_);
         connection_->LeaveSet();
+    }
     inSet_ = false;
 }
 
@@ -307,26 +411,37 @@ GstFlowReturn ServerStream::Write(const float *frames, size_t count)
     pa_threaded_mainloop_lock(Loop());
     if (stream_ == nullptr && !lost_)
         Attach(); // played again after its tail was let go
-    if (written_ == 0 && !lost_ && StreamReady()) {
-        if (size_t silence = StartInSet()) {
-            delayed_.assign(2 * silence, 0.0f);
-            delayed_.insert(delayed_.end(), frames, frames + 2 * count);
-            frames = delayed_.data();
-            count += silence;
-        }
-    }
+    GstFlowReturn flow = GST_FLOW_OK;
+    if (written_ == 0 && !lost_ && StreamReady())
+        flow = StartInSet();
+    if (flow == GST_FLOW_OK)
+        flow = Send(frames, count);
+    pa_threaded_mainloop_unlock(Loop());
+    return flow;
+}
+
+GstFlowReturn ServerStream::SendSilence(size_t count)
+{
+    silence_.assign(2 * count, 0.0f);
+    return Send(silence_.data(), count);
+}
+
+GstFlowReturn ServerStream::Send(const float *frames, size_t count)
+{
     while (count > 0) {
         if (unlocked_) {
             pa_threaded_mainloop_unlock(Loop());
             GstFlowReturn flow = gst_base_sink_wait_preroll(sink_);
+            pa_threaded_mainloop_lock(Loop());
             if (flow != GST_FLOW_OK)
                 return flow;
-            pa_threaded_mainloop_lock(Loop());
             continue;
         }
         if (lost_ || !StreamReady()) {
             pa_threaded_mainloop_unlock(Loop());
-            return PaceSilently(count);
+            GstFlowReturn flow = PaceSilently(count);
+            pa_threaded_mainloop_lock(Loop());
+            return flow;
         }
         size_t room = pa_stream_writable_size(stream_) / FRAME_BYTES;
         if (room == 0) {
@@ -361,7 +476,6 @@ GstFlowReturn ServerStream::Write(const float *frames, size_t count)
             }
         }
     }
-    pa_threaded_mainloop_unlock(Loop());
     return GST_FLOW_OK;
 }
 
