@@ -75,26 +75,14 @@ def play_until_reset(panel, what):
     return time.monotonic() - pressed
 
 
-# A delayed track is due its delay after the one before it on the clock,
-# whatever its render took, unless the render outlasted what its Sleep left
-# for it (built with the sanitizers, the program runs slower). What it may
-# be heard later than that: the onset's measure (a millisecond either way),
-# and where the server mixes in cycles, its cycles: a stream PipeWire takes
-# into a running graph starts at the graph's next cycle, up to a quantum
-# later (512 frames here, which the recorder's 10 ms ask for), and a track
-# whose rate is set as it starts (track 3 here) is heard at that rate a
-# cycle later still.
+# A delayed track is heard its delay after the one before it: the server
+# places its first frame against the set's playing stream, whichever cycle
+# PipeWire starts it on. What it may be off by: the onset's measure, a
+# millisecond either way, and a millisecond more. Built with the sanitizers,
+# the program runs slower, and a render may outlast what its Sleep left it.
 SANITIZED = os.environ.get("SOLVANE_SANITIZED") == "1"
-DELAY_EXCESS = {server: excess + (0.006 if SANITIZED else 0)
-                for server, excess in {"pulseaudio": 0.012, "pipewire": 0.012 + 2 * 512 / RATE}.items()}
-# And what it may seem to start earlier: the onset's measure; on PulseAudio,
-# the first track, the first of the program's streams to play, is heard 2 to
-# 9 ms after the server's timing places it where the later ones are heard
-# on time (0.490 to 0.498 s from track 1 to track 2 after a 0.5 s delay,
-# 0.500 to 0.501 s from track 2 to track 3); and on PipeWire the track
-# before it may itself have waited up to a quantum for the graph's next
-# cycle where this one waited less.
-DELAY_SHORTFALL = {"pulseaudio": 0.001 + 0.010, "pipewire": 0.001 + 512 / RATE}
+DELAY_EXCESS = 0.002 + (0.006 if SANITIZED else 0)
+DELAY_SHORTFALL = 0.002
 
 
 def levels_and_delays(program, files, Server):
@@ -124,10 +112,9 @@ def levels_and_delays(program, files, Server):
     check(left400 < -60, f"track 1's balance at its right end silences its left channel ({left400:.1f} dBFS)")
     start400, start600, start1200 = onset(right, 400, span400), onset(right, 600, span600), onset(right, 1200, span1200)
     print(f"delays heard: {start600 - start400:.4f} s and {start1200 - start600:.4f} s")
-    shortfall, excess = DELAY_SHORTFALL[Server.key], DELAY_EXCESS[Server.key]
-    check(0.5 - shortfall <= start600 - start400 < 0.5 + excess, f"track 2 starts 0.5 s after track 1 "
+    check(0.5 - DELAY_SHORTFALL <= start600 - start400 < 0.5 + DELAY_EXCESS, f"track 2 starts 0.5 s after track 1 "
           f"({start600 - start400:.4f})")
-    check(0.5 - shortfall <= start1200 - start600 < 0.5 + excess, f"track 3 starts 0.5 s after track 2 "
+    check(0.5 - DELAY_SHORTFALL <= start1200 - start600 < 0.5 + DELAY_EXCESS, f"track 3 starts 0.5 s after track 2 "
           f"({start1200 - start600:.4f})")
     length = span1200[1] - span1200[0]
     check(abs(length - 2 / 1.5) < 0.05, f"track 3 at rate 150 plays 800 Hz at 1200 Hz for {length:.2f} s")
@@ -172,6 +159,94 @@ def loop(program, files, Server):
     first = heard_span(tone_levels(left, 400))[0]
     print(f"the track first heard at {first:.3f} s; lost 5 ms windows: {lost}; the reference faltered at {faltered}")
     check(not counted, f"no sound lost between passes while the reference was heard ({counted})")
+
+
+# A looped set: track 1 is heard first and ends first, track 3 last, so
+# that each tone starts anew in every pass: (Hz, seconds, delay after the
+# track before).
+SET_TRACKS = ((400, 0.3, None), (600, 0.3, 0.2), (1000, 0.5, 0.1))
+SET_PASSES = 5
+
+
+def spans(levels):
+    """Where a tone sounds, in seconds: each run of 5 ms windows holding at
+    least half its loudest, where a dropout of up to 20 ms (PipeWire's graph
+    falling behind on a busy machine) does not end a run."""
+    loud = max(levels, default=0) / 2
+    found = []
+    for index, level in enumerate(levels):
+        if level < loud or loud == 0:
+            continue
+        moment = index * WINDOW / RATE
+        if found and moment - found[-1][1] <= 0.02:
+            found[-1][1] = moment + WINDOW / RATE
+        else:
+            found.append([moment, moment + WINDOW / RATE])
+    return found
+
+
+def set_passes(left):
+    """A looped set's onsets, in seconds, pass by pass: where track 1 starts,
+    and tracks 2 and 3 after it within the pass, each heard whole (a dropout
+    longer than 20 ms splits a tone); and where any of its tones starts or
+    ends."""
+    heard = [spans(tone_levels(left, hz)) for hz, _, _ in SET_TRACKS]
+    whole = [[span for span in found if span[1] - span[0] > seconds - 0.05]
+             for found, (_, seconds, _) in zip(heard, SET_TRACKS)]
+    passes = []
+    for first in whole[0]:
+        later = [next((span for span in found if first[0] < span[0] < first[0] + 0.5), None) for found in whole[1:]]
+        if None not in later:
+            passes.append([onset(left, hz, span) for (hz, _, _), span in zip(SET_TRACKS, [first] + later)])
+    return passes, [edge for found in heard for span in found for edge in span]
+
+
+def set_loop(program, files, Server):
+    """A looped set of three keeps its delays in every pass through the
+    server: the first pass's fresh streams, and the later passes', where
+    track 1 goes on in the stream of the pass before. A pass is judged where
+    a reference client beside it was heard steadily from the pass's first
+    onset to its last: a moment PipeWire's graph falls behind may drop the
+    recording's sound, and with it the time between two onsets."""
+    paths = []
+    for hz, seconds, _ in SET_TRACKS:
+        paths.append(f"{files}/set-{hz}.wav")
+        tone(paths[-1], hz, seconds, volume=0.3)
+    reference_hz = REFERENCE_HZ[0]
+    with Server() as server:
+        recorder = Recorder(server)
+        start = recorder.frames()
+        reference = reference_client(server, files, reference_hz)
+        await_(sounding(recorder, start, reference_hz), "the reference heard")
+        panel = start_program(program, files, server)
+        panel.tracks(paths, [str(delay) for _, _, delay in SET_TRACKS[1:]])
+        panel.keys("alt+l", "alt+p")
+        last_hz = SET_TRACKS[-1][0]
+        await_(lambda: len(spans(tone_levels(recorder.samples(start)[0], last_hz))) >= SET_PASSES,
+               f"{SET_PASSES} passes heard", timeout=15)
+        panel.keys("alt+l")
+        panel.await_(lambda: panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
+        left, _ = recorder.samples(start)
+        reference.terminate()
+        reference.wait()
+        recorder.close()
+        panel.close()
+    passes, edges = set_passes(left)
+    # A window a track's tone starts or ends in holds part of it, which leaks
+    # into the reference's measure: the reference seems to falter there.
+    faltered = [t for t in dropouts(left, [reference_hz], below=0.9).get(reference_hz, [])
+                if all(abs(t - edge) > 0.01 for edge in edges)]
+    judged = [heard for heard in passes if all(heard[0] - 0.01 > t or t > heard[-1] + 0.01 for t in faltered)]
+    print("onsets after track 1:", [[f"{t - heard[0]:.4f}" for t in heard[1:]] for heard in passes])
+    print(f"the reference faltered at {faltered}")
+    check(len(judged) >= SET_PASSES - 2, f"{SET_PASSES - 2} whole passes heard beside a steady reference "
+          f"({len(judged)} of {len(passes)})")
+    for heard in judged:
+        number = passes.index(heard) + 1
+        for track in (1, 2):
+            delay, gap = SET_TRACKS[track][2], heard[track] - heard[track - 1]
+            check(delay - DELAY_SHORTFALL <= gap < delay + DELAY_EXCESS,
+                  f"pass {number}: track {track + 1} starts {delay} s after track {track} ({gap:.4f})")
 
 
 def pitch(program, files, Server):
@@ -413,7 +488,7 @@ def stolen_share(before, after):
     return spent[7] / max(1, sum(spent))
 
 
-SCENARIOS = {"levels_and_delays": levels_and_delays, "loop": loop, "pitch": pitch,
+SCENARIOS = {"levels_and_delays": levels_and_delays, "loop": loop, "set_loop": set_loop, "pitch": pitch,
              "levels_belong_to_the_panel": levels_belong_to_the_panel, "flat_volumes": flat_volumes,
              "server_goes_and_comes_back": server_goes_and_comes_back, "under_load": under_load}
 
