@@ -17,8 +17,7 @@
 #include "media/channel_gains.h"
 #include "media/server_connection.h"
 
-// A track's stream on the program's connection to the server. The
-// connection's loop lock guards every member below.
+// The connection's loop lock guards every member below.
 class ServerStream {
 public:
     // Interleaved 32-bit float stereo.
