@@ -66,6 +66,7 @@ void ServerStream::Attach()
 void ServerStream::Detach()
 {
     if (stream_ != nullptr) {
+        connection_->UnmarkSet(stream_);
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
         pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
@@ -190,7 +191,7 @@ GstFlowReturn ServerStream::StartInSet()
     }
     size_t estimate = FramesIn(connection_->JoinSet(LateUs()));
     GstFlowReturn flow = PlaceInSet(estimate, due);
-    if (flow == GST_FLOW_OK && StreamReady())
+    if (flow == GST_FLOW_OK && inSet_ && StreamReady()) // not stopped while it was placed
         connection_->MarkSet({stream_, (int64_t)(written_ * FRAME_BYTES), due});
     return flow;
 }
