@@ -85,6 +85,7 @@ def recorded(Server, command, env_base):
 # first frame to its last (a step that the servers' resamplers keep where it
 # is), so that the sum heard says which tracks sound.
 SET_SECONDS = (1.3, 0.8, 0.6)
+SET_RUN = 29  # a pass lasts 1.35 s (track 3's delays and length): 20 whole passes and their seams
 LEVELS = (0.4, 0.2, 0.1)
 STEADY = RATE // 1000  # frames a sum must hold to be one
 
@@ -151,9 +152,9 @@ def set_timeline(Server, build, folder):
     with Server() as server:
         recorder = Recorder(server)
         start = recorder.frames()
-        subprocess.run([f"{build}/bench/solvane_bench", "device-set-loop", *paths, str(SECONDS)],
+        subprocess.run([f"{build}/bench/solvane_bench", "device-set-loop", *paths, str(SET_RUN)],
                        env=server.env(dict(os.environ, SOLVANE_AUDIO="")), stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=SECONDS + 30)
+                       stderr=subprocess.DEVNULL, timeout=SET_RUN + 30)
         time.sleep(0.2)  # the last sound reaches the recorder
         left, _ = recorder.samples(start)
         recorder.close()
@@ -244,7 +245,7 @@ def main(build, output):
         out.write("\n".join(rows) + "\n")
         out.write("\n## A set of three\n\n")
         out.write(f"Tracks of {SET_SECONDS[0]}, {SET_SECONDS[1]} and {SET_SECONDS[2]} s, delays 0.5 and 0.25 s, Loop "
-                  f"ticked, for {SECONDS} s through the same servers: each file holds one level from its first frame "
+                  f"ticked, for {SET_RUN} s through the same servers: each file holds one level from its first frame "
                   "to its last (0.4, 0.2 and 0.1), so that the sum recorded says which tracks sound; a track starts "
                   "or ends where the sum crosses halfway to its next level. Onsets are measured from track 1's "
                   "start; the seam, from the end of the pass's last-ending track to the next pass's start, in frames "
