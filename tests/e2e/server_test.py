@@ -6,6 +6,7 @@ for what it waits for, with a time limit.
 
 usage: server_test.py SOLVANE SCENARIO [pulseaudio|pipewire]   (on a display: scripts/virtual-display)
 """
+import contextlib
 import math
 import os
 import re
@@ -64,6 +65,30 @@ def start_program(program, files, server, **settings):
     """The program as a client of the server, on the device it chooses."""
     session = {name: server.env()[name] for name in ("XDG_RUNTIME_DIR", "HOME", "GST_REGISTRY")}
     return Panel(program, files, SOLVANE_AUDIO="", **session, **settings)
+
+
+@contextlib.contextmanager
+def beside_reference(program, files, Server):
+    """A fresh server, its monitor recorded from now, with a reference
+    client's tone (the first reference tone) heard through it, and then the
+    program as its client: the server, the recorder, where the recording
+    starts, and the panel. The reference, the recorder and the panel go when
+    the block ends; the recording is kept with the test's evidence."""
+    with Server() as server:
+        recorder = Recorder(server)
+        start = recorder.frames()
+        reference = reference_client(server, files, REFERENCE_HZ[0])
+        await_(sounding(recorder, start, REFERENCE_HZ[0]), "the reference heard")
+        panel = start_program(program, files, server)
+        try:
+            yield server, recorder, start, panel
+        finally:
+            if EVIDENCE:
+                recorder.keep(os.path.join(EVIDENCE, "monitor.wav"), start)
+        reference.terminate()
+        reference.wait()
+        recorder.close()
+        panel.close()
 
 
 def play_until_reset(panel, what):
@@ -127,13 +152,7 @@ def loop(program, files, Server):
     pass going on in the stream of the pass before: the server is asked for
     no stream after the first pass's, and no sound is lost between passes
     while a reference client beside it is heard steadily."""
-    reference_hz = REFERENCE_HZ[0]
-    with Server() as server:
-        recorder = Recorder(server)
-        start = recorder.frames()
-        reference = reference_client(server, files, reference_hz)
-        await_(sounding(recorder, start, reference_hz), "the reference heard")
-        panel = start_program(program, files, server)
+    with beside_reference(program, files, Server) as (server, recorder, start, panel):
         panel.field(["alt+1"], f"{files}/short.wav")
         with tempfile.TemporaryFile("w+") as events:
             watcher = subprocess.Popen(["pactl", "subscribe"], env=server.env(), stdout=events, text=True)
@@ -148,14 +167,10 @@ def loop(program, files, Server):
         panel.keys("alt+l")
         panel.await_(lambda: panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
         left, _ = recorder.samples(start)
-        reference.terminate()
-        reference.wait()
-        recorder.close()
-        panel.close()
     # The first pass takes the stream made ahead and has the next one made.
     check(len(made) <= 2, f"the replays went on in the first pass's stream (streams made: {made})")
     # A gap of about 3 ms or more takes a 5 ms window of the tone below half.
-    counted, lost, _, faltered = losses_beside_reference(left, [400], [reference_hz], (0, len(left) / RATE))
+    counted, lost, _, faltered = losses_beside_reference(left, [400], [REFERENCE_HZ[0]], (0, len(left) / RATE))
     first = heard_span(tone_levels(left, 400))[0]
     print(f"the track first heard at {first:.3f} s; lost 5 ms windows: {lost}; the reference faltered at {faltered}")
     check(not counted, f"no sound lost between passes while the reference was heard ({counted})")
@@ -212,13 +227,7 @@ def set_loop(program, files, Server):
     for hz, seconds, _ in SET_TRACKS:
         paths.append(f"{files}/set-{hz}.wav")
         tone(paths[-1], hz, seconds, volume=0.3)
-    reference_hz = REFERENCE_HZ[0]
-    with Server() as server:
-        recorder = Recorder(server)
-        start = recorder.frames()
-        reference = reference_client(server, files, reference_hz)
-        await_(sounding(recorder, start, reference_hz), "the reference heard")
-        panel = start_program(program, files, server)
+    with beside_reference(program, files, Server) as (_, recorder, start, panel):
         panel.tracks(paths, [str(delay) for _, _, delay in SET_TRACKS[1:]])
         panel.keys("alt+l", "alt+p")
         last_hz = SET_TRACKS[-1][0]
@@ -227,14 +236,10 @@ def set_loop(program, files, Server):
         panel.keys("alt+l")
         panel.await_(lambda: panel.shown_enabled(PLAY), "the loop to end once Loop is cleared")
         left, _ = recorder.samples(start)
-        reference.terminate()
-        reference.wait()
-        recorder.close()
-        panel.close()
     passes, edges = set_passes(left)
     # A window a track's tone starts or ends in holds part of it, which leaks
     # into the reference's measure: the reference seems to falter there.
-    faltered = [t for t in dropouts(left, [reference_hz], below=0.9).get(reference_hz, [])
+    faltered = [t for t in dropouts(left, [REFERENCE_HZ[0]], below=0.9).get(REFERENCE_HZ[0], [])
                 if all(abs(t - edge) > 0.01 for edge in edges)]
     judged = [heard for heard in passes if all(heard[0] - 0.01 > t or t > heard[-1] + 0.01 for t in faltered)]
     print("onsets after track 1:", [[f"{t - heard[0]:.4f}" for t in heard[1:]] for heard in passes])

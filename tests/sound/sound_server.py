@@ -13,6 +13,7 @@ import sys
 import tempfile
 import threading
 import time
+import wave
 
 RATE = 48000
 # Where an end-to-end test keeps its evidence (the programs' and servers'
@@ -253,6 +254,16 @@ class Recorder:
         left = [v / 32768 for v in values[0::2]]
         right = [v / 32768 for v in values[1::2]]
         return left, right
+
+    def keep(self, path, start=0):
+        """What was recorded from start, as a WAV file: a test's evidence."""
+        with self.lock:
+            raw = bytes(self.data[start * 4:])
+        with wave.open(path, "wb") as out:
+            out.setnchannels(2)
+            out.setsampwidth(2)
+            out.setframerate(RATE)
+            out.writeframes(raw[: len(raw) // 4 * 4])
 
     def close(self):
         self.process.kill()
