@@ -305,6 +305,9 @@ class Panel:
         self.await_(lambda: Capture.frames(self.capture(serial)) >= target, what)
 
     def close(self):
+        # Focus is the panel's again: a dialog that closed before may have
+        # left it to no window, and the key would go nowhere.
+        run("xdotool", "windowfocus", "--sync", self.window)
         self.keys("Escape")
         code = self.process.wait(10)
         check(code == 0, "Esc closed the panel with exit code 0")
