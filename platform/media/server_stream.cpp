@@ -214,12 +214,10 @@ GstFlowReturn ServerStream::PlaceInSet(size_t estimate, GstClockTime due)
         return SendSilence(estimate);
     }
     GstFlowReturn flow = SendSilence(sure);
-    const GstClockTime toSpare = gst_util_uint64_scale(sure, GST_SECOND, (guint64)std::max(1.0, FramesPerSecond())) -
-                                 (READ_AHEAD_US + connection_->CycleUs()) * GST_USECOND;
+    const GstClockTime toSpare = DurationOf(sure) - (READ_AHEAD_US + connection_->CycleUs()) * GST_USECOND;
     // Until the stream is heard, the placing waits as long as the clock's
     // estimate of its first frame.
-    GstClockTime giveUp = gst_clock_get_time(clock) +
-                          gst_util_uint64_scale(estimate, GST_SECOND, (guint64)std::max(1.0, FramesPerSecond()));
+    GstClockTime giveUp = gst_clock_get_time(clock) + DurationOf(estimate);
     // A stream's timing may be of an earlier cycle than the other's, if the
     // server has yet to take in the later one: a place is taken once two
     // timings a moment apart agree on it.
@@ -367,7 +365,7 @@ GstFlowReturn ServerStream::PaceSilently(size_t count)
     GstClockTime now = RunningNow();
     if (GST_CLOCK_TIME_IS_VALID(now) && silentUntil_ < now)
         silentUntil_ = now;
-    silentUntil_ += gst_util_uint64_scale_round(count, GST_SECOND, (guint64)std::max(1.0, FramesPerSecond()));
+    silentUntil_ += DurationOf(count);
     GstFlowReturn flow = WaitUntil(clock, gst_element_get_base_time(GST_ELEMENT(sink_)) + silentUntil_);
     gst_object_unref(clock);
     return flow;

@@ -10,6 +10,7 @@
 #include <gst/base/gstbasesink.h>
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,10 @@ private:
     GstFlowReturn Send(const float *frames, size_t count);
     GstFlowReturn SendSilence(size_t count);
     size_t FramesIn(pa_usec_t us) const { return (size_t)((double)us * FramesPerSecond() / 1e6 + 0.5); }
+    GstClockTime DurationOf(size_t frames) const
+    {
+        return gst_util_uint64_scale_round(frames, GST_SECOND, (guint64)std::max(1.0, FramesPerSecond()));
+    }
     // How long after the time its sound is due the stream starts (its
     // graph's base time); a set's later track runs ahead of its time.
     int64_t LateUs() const;
