@@ -110,6 +110,12 @@ DELAY_EXCESS = 0.002 + (0.006 if SANITIZED else 0)
 DELAY_SHORTFALL = 0.002
 
 
+def check_delay(gap, delay, track, where=""):
+    """That a track was heard its delay after the one before it, gap seconds."""
+    check(delay - DELAY_SHORTFALL <= gap < delay + DELAY_EXCESS,
+          f"{where}track {track} starts {delay} s after track {track - 1} ({gap:.4f})")
+
+
 def levels_and_delays(program, files, Server):
     """Three tracks: track 1 a step quieter and at its right end of balance,
     tracks 2 and 3 half a second apart, track 3 at rate 150."""
@@ -137,10 +143,8 @@ def levels_and_delays(program, files, Server):
     check(left400 < -60, f"track 1's balance at its right end silences its left channel ({left400:.1f} dBFS)")
     start400, start600, start1200 = onset(right, 400, span400), onset(right, 600, span600), onset(right, 1200, span1200)
     print(f"delays heard: {start600 - start400:.4f} s and {start1200 - start600:.4f} s")
-    check(0.5 - DELAY_SHORTFALL <= start600 - start400 < 0.5 + DELAY_EXCESS, f"track 2 starts 0.5 s after track 1 "
-          f"({start600 - start400:.4f})")
-    check(0.5 - DELAY_SHORTFALL <= start1200 - start600 < 0.5 + DELAY_EXCESS, f"track 3 starts 0.5 s after track 2 "
-          f"({start1200 - start600:.4f})")
+    check_delay(start600 - start400, 0.5, 2)
+    check_delay(start1200 - start600, 0.5, 3)
     length = span1200[1] - span1200[0]
     check(abs(length - 2 / 1.5) < 0.05, f"track 3 at rate 150 plays 800 Hz at 1200 Hz for {length:.2f} s")
     stray = steady_level(tone_levels(right, 800), span1200)
@@ -247,11 +251,9 @@ def set_loop(program, files, Server):
     check(len(judged) >= SET_PASSES - 2, f"{SET_PASSES - 2} whole passes heard beside a steady reference "
           f"({len(judged)} of {len(passes)})")
     for heard in judged:
-        number = passes.index(heard) + 1
         for track in (1, 2):
-            delay, gap = SET_TRACKS[track][2], heard[track] - heard[track - 1]
-            check(delay - DELAY_SHORTFALL <= gap < delay + DELAY_EXCESS,
-                  f"pass {number}: track {track + 1} starts {delay} s after track {track} ({gap:.4f})")
+            check_delay(heard[track] - heard[track - 1], SET_TRACKS[track][2], track + 1,
+                        f"pass {passes.index(heard) + 1}: ")
 
 
 def pitch(program, files, Server):

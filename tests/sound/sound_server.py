@@ -245,25 +245,27 @@ class Recorder:
                     return max(0, count - int((when - moment) * RATE))
             return len(self.data) // 4
 
-    def samples(self, start=0, end=None):
-        """Left and right, as floats in -1..1."""
+    def recorded(self, start=0, end=None):
+        """The 16-bit stereo frames recorded from start to end, as bytes."""
         with self.lock:
             raw = bytes(self.data[start * 4: None if end is None else end * 4])
+        return raw[: len(raw) // 4 * 4]
+
+    def samples(self, start=0, end=None):
+        """Left and right, as floats in -1..1."""
         values = array.array("h")
-        values.frombytes(raw[: len(raw) // 4 * 4])
+        values.frombytes(self.recorded(start, end))
         left = [v / 32768 for v in values[0::2]]
         right = [v / 32768 for v in values[1::2]]
         return left, right
 
     def keep(self, path, start=0):
         """What was recorded from start, as a WAV file: a test's evidence."""
-        with self.lock:
-            raw = bytes(self.data[start * 4:])
         with wave.open(path, "wb") as out:
             out.setnchannels(2)
             out.setsampwidth(2)
             out.setframerate(RATE)
-            out.writeframes(raw[: len(raw) // 4 * 4])
+            out.writeframes(self.recorded(start))
 
     def close(self):
         self.process.kill()
